@@ -1,0 +1,48 @@
+# Compile settings for the project's own targets. Third-party headers come in through imported
+# targets, which CMake marks as system includes, so their warnings do not fail our build.
+
+if(MORVANDEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# morvandel_defaults(<target>): warnings (as errors when MORVANDEL_WERROR) and the repository root
+# as include root, so that every header is included as "layer/Module.h".
+function(morvandel_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                           -Wcast-align -Wunused -Woverloaded-virtual -Wimplicit-fallthrough)
+  if(MORVANDEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# morvandel_library(<name> DIR <dir> [EXCLUDE <regex>] LINK <libs...>): a static library of every source
+# under <dir>, leaving out the paths that match EXCLUDE (programs with a main of their own).
+function(morvandel_library name)
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "LINK" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  morvandel_defaults(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+endfunction()
+
+# morvandel_test(<name> DIR <dir> LINK <libs...>): one GoogleTest binary of every source in <dir>.
+function(morvandel_test name)
+  cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  morvandel_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "MORVANDEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+include(GoogleTest OPTIONAL)
