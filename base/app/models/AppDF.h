@@ -1,9 +1,19 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace engine {
+class Node;
+class EventCustom;
+class EventListenerCustom;
+} // namespace engine
 
 namespace base {
 
@@ -121,5 +131,33 @@ std::string encodeURI(const std::string& text);
 
 // Replaces "$" by "/" at most ten times, as the launch addresses need.
 std::string launchAddress(const std::string& text);
+
+// JSON over HTTP, as every service call makes it. The callback runs once, on the main thread, with the
+// decoded reply (or null) and the reply text (or null): (null, null) for a failed request or a status
+// outside 200..206, (null, text) for a reply that is not JSON. Parameters (a query text) get the
+// edition suffix "&package=..." when not empty; a POST sends them as its body. Gives true.
+using JsonCallback = std::function<void(const nlohmann::json* table, const std::string* text)>;
+bool onHttpJsionTable(const std::string& address, const std::string& method, const std::string& params,
+                      JsonCallback callback);
+// The same request without the edition suffix and without log lines, on the default address.
+bool onHttpApiJson(const std::string& method, const std::string& params, JsonCallback callback);
+
+// A GET saved byte for byte to folder + fileName: (DOWN_COMPELETED, body) or (DOWN_ERROR_NET, body).
+using DownCallback = std::function<void(int code, const std::string& body)>;
+bool onHttpDownUrl(const std::string& address, const std::string& fileName, const std::string& folder,
+                   DownCallback callback, double timeoutSeconds = 7);
+
+// Custom-event wiring: listeners at fixed priority 1 on the engine's dispatcher.
+using CustomHandler = std::function<void(const engine::EventCustom&)>;
+std::vector<std::shared_ptr<engine::EventListenerCustom>>
+initListener(const std::vector<std::string>& names, CustomHandler handler, engine::Node* node);
+void removeListener(const std::vector<std::shared_ptr<engine::EventListenerCustom>>& listeners);
+void PostCustomEvent(const std::string& name, const nlohmann::json& data, engine::Node* node);
+
+// The direct child of that name, else the first match depth first.
+std::shared_ptr<engine::Node> getNodeByName(const std::shared_ptr<engine::Node>& root, const std::string& name);
+
+// One line "key[...]value[...]" per entry of a table.
+void printTable(const nlohmann::json* table);
 
 } // namespace base

@@ -93,7 +93,7 @@ void YL::load() {
     // The crowd games of the platform; neither game of this client is one.
     GAME_TYPE_BAIREN = {oxbattle, balckred, longhudou, baccaratnew, sharkbattle, bcbm, fruitslot, saibao, tuitongzi};
 
-    using P = engine::Platform;
+    using P = engine::TargetPlatform;
     DEVICE_TYPE_LIST = {
         {static_cast<int>(P::Android), DEVICE_TYPE_ANDROID},
         {static_cast<int>(P::IPhone), DEVICE_TYPE_IPHONE},
@@ -224,7 +224,6 @@ std::string EllipsisByConfig(const std::string& text, double maxWidth, const std
     return out;
 }
 
-double mod(double a, double b) { return a - std::floor(a / b) * b; }
 double rShiftOp(double a, double n) { return std::floor(a / std::pow(2.0, n)); }
 double lShiftOp(double a, double n) { return a * std::pow(2.0, n); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/models/AppDF.h"
+#include "base/external/ExternalFun.h"
 #include "client/header/Protocol.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -120,7 +122,8 @@ YL& yl();
 // Text and number helpers of the constant table.
 std::string formatNumberThousands(double n, bool keepRaw = false, const std::string& separator = ",");
 std::string EllipsisByConfig(const std::string& text, double maxWidth, const std::optional<EllipsisConfig>& config);
-double mod(double a, double b);
+using base::mod;
+using base::stringEllipsis;
 double rShiftOp(double a, double n);
 double lShiftOp(double a, double n);
 std::vector<std::string> tab_cutText(const std::string& text, size_t* byteLength = nullptr);

@@ -1,0 +1,53 @@
+#include "base/packages/mvc/ViewBase.h"
+
+#include "base/packages/mvc/AppBase.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+#include "engine/Transition.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace base {
+
+ViewBase::ViewBase(AppBase& app, std::string name) : app_(&app), name_(std::move(name)) {}
+
+void ViewBase::construct() {
+    if (const auto file = resourceFilename()) {
+        createResoueceNode(*file);
+    }
+    onCreate();
+}
+
+void ViewBase::createResoueceNode(const std::string& file) {
+    if (resourceNode_) {
+        resourceNode_->removeFromParent();
+        resourceNode_.reset();
+    }
+    engine::Node::Ptr node = loadLayoutFile(file);
+    if (!node) {
+        throw std::runtime_error(
+            fmt::format("ViewBase:createResoueceNode() - load resouce node from file \"{}\" failed", file));
+    }
+    resourceNode_ = node;
+    addChild(node);
+}
+
+std::shared_ptr<ViewBase> ViewBase::showWithScene(const std::optional<std::string>& transition, double time) {
+    setVisible(true);
+    auto scene = engine::Scene::create();
+    scene->setName(name_);
+    auto self = std::static_pointer_cast<ViewBase>(shared_from_this());
+    scene->setView(std::weak_ptr<ViewBase>(self));
+    scene->addChild(self);
+    auto& director = engine::Director::getInstance();
+    if (transition && *transition == "FADE") {
+        director.replaceScene(engine::TransitionFade::create(time, scene));
+    } else {
+        director.replaceScene(scene);
+    }
+    return self;
+}
+
+} // namespace base
