@@ -265,6 +265,9 @@ CallResult DesktopHost::callStatic(std::string_view className, std::string_view 
     if (options_.androidClass.empty() || className != options_.androidClass) {
         return CallResult::failure(Error::NoSuchClass);
     }
+    if (const auto parsed = parseSignature(signature); !parsed || !argumentsMatch(*parsed, args)) {
+        return CallResult::failure(Error::BadArguments); // called past the bridge with unchecked arguments
+    }
     // A method exists for its one signature, as a Java method does.
     auto has = [&](std::string_view name, const std::string& expected) {
         return method == name && signature == expected;
