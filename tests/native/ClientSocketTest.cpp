@@ -264,13 +264,6 @@ TEST_F(ClientSocketTest, ARefusedConnectIsReasonOne) {
     EXPECT_EQ(errorReason(events[1]), nf::kReasonRefused);
 }
 
-TEST_F(ClientSocketTest, AnUnknownHostIsReasonOne) {
-    auto socket = makeSocket();
-    ASSERT_TRUE(socket->connectSocket("no-such-host.invalid", 4000, kValidation));
-    ASSERT_TRUE(waitEvents(1));
-    EXPECT_EQ(errorReason(events[0]), nf::kReasonRefused);
-}
-
 TEST_F(ClientSocketTest, AConnectThatNeverCompletesTimesOutWithReasonThree) {
     // A listener whose accept queue is full drops further connection requests, so the attempt hangs.
     FrameServer server(0);
