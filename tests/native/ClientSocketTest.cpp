@@ -32,10 +32,13 @@ protected:
         return CClientSocket::createSocket([this](const CmdDataPtr& p) { events.push_back(p); });
     }
 
-    bool waitEvents(size_t n) { return pumpUntil([&] { return events.size() >= n; }); }
+    bool waitEvents(size_t n) {
+        return pumpUntil([&] { return events.size() >= n; });
+    }
 
     static bool isConnect(const CmdDataPtr& p) {
-        return p->getmain() == native::MAIN_SOCKET_INFO && p->getsub() == native::SUB_SOCKET_CONNECT && p->getlen() == 0;
+        return p->getmain() == native::MAIN_SOCKET_INFO && p->getsub() == native::SUB_SOCKET_CONNECT &&
+               p->getlen() == 0;
     }
     static int errorReason(const CmdDataPtr& p) {
         if (p->getmain() != native::MAIN_SOCKET_INFO || p->getsub() != native::SUB_SOCKET_ERROR) {
@@ -143,12 +146,15 @@ TEST_F(ClientSocketTest, AMalformedStreamClosesTheLinkWithReasonFour) {
         f[1] = 0x40;
         return f;
     };
-    auto linkMain = [] { return *nf::encode(nf::kLinkMain, 3, std::vector<uint8_t>{9}); };
+    auto linkMain = [] {
+        return *nf::encode(nf::kLinkMain, 3, std::vector<uint8_t>{9});
+    };
     struct Case {
         const char* name;
         std::function<std::vector<uint8_t>()> bad;
     };
-    const Case cases[] = {{"bad check byte", frameWithBadCheck}, {"size over the cap", oversized}, {"main id 0", linkMain}};
+    const Case cases[] = {
+        {"bad check byte", frameWithBadCheck}, {"size over the cap", oversized}, {"main id 0", linkMain}};
     for (const auto& c : cases) {
         events.clear();
         FrameServer server;

@@ -10,7 +10,9 @@ using native::Integer64;
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const native::CmdDataPtr& p) { return {p->body().begin(), p->body().end()}; }
+std::vector<uint8_t> bytesOf(const native::CmdDataPtr& p) {
+    return {p->body().begin(), p->body().end()};
+}
 
 std::vector<uint16_t> unitsOf(const native::CmdDataPtr& p) {
     std::vector<uint16_t> units;
@@ -21,7 +23,9 @@ std::vector<uint16_t> unitsOf(const native::CmdDataPtr& p) {
     return units;
 }
 
-native::CmdDataPtr bodyOf(std::vector<uint8_t> bytes) { return CCmd_Data::fromBody(9, 9, std::move(bytes)); }
+native::CmdDataPtr bodyOf(std::vector<uint8_t> bytes) {
+    return CCmd_Data::fromBody(9, 9, std::move(bytes));
+}
 
 TEST(CmdData, PushesWriteLittleEndianFieldsAndGrowPastTheHint) {
     auto p = CCmd_Data::create(4);
@@ -31,8 +35,8 @@ TEST(CmdData, PushesWriteLittleEndianFieldsAndGrowPastTheHint) {
     p->pushdword(0xDEADBEEF);
     p->pushdouble(1.5);
     p->pushstring("Ab", 4);
-    const std::vector<uint8_t> expected{0xAB, 0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F,
-                                        'A',  0,    'b',  0,    0,    0,    0,    0};
+    const std::vector<uint8_t> expected{0xAB, 0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE, 0, 0, 0, 0, 0,
+                                        0,    0xF8, 0x3F, 'A',  0,    'b',  0,    0, 0, 0, 0};
     EXPECT_EQ(bytesOf(p), expected);
     EXPECT_EQ(p->getlen(), expected.size());
     EXPECT_EQ(p->getmain(), 0x0102);
@@ -69,7 +73,11 @@ TEST(CmdData, TextFieldsAreCutPaddedAndNeverSplitASurrogatePair) {
         {"pair that does not fit is dropped whole", "ab\xF0\x9F\x98\x80", 4, {'a', 'b', 0, 0}},
         {"pair that fits is kept", "a\xF0\x9F\x98\x80", 4, {'a', 0xD83D, 0xDE00, 0}},
         {"two- and three-byte forms", "\xC3\xA9\xE4\xB8\xAD", 3, {0xE9, 0x4E2D, 0}},
-        {"invalid byte replaced", "a\xFF" "b", 4, {'a', 0xFFFD, 'b', 0}},
+        {"invalid byte replaced",
+         "a\xFF"
+         "b",
+         4,
+         {'a', 0xFFFD, 'b', 0}},
         {"cut-short sequence replaced", "a\xE4\xB8", 4, {'a', 0xFFFD, 0, 0}},
         {"encoded surrogate replaced", "\xED\xA0\x80z", 3, {0xFFFD, 'z', 0}},
         {"width one holds only the zero", "x", 1, {0}},
@@ -99,7 +107,8 @@ TEST(CmdData, TextsRoundTripAndReadsStopAtTheFirstZero) {
 
     // A lone surrogate on the wire reads as U+FFFD.
     auto r = bodyOf({0x00, 0xD8, 'A', 0});
-    EXPECT_EQ(r->readstring(2), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(r->readstring(2), "\xEF\xBF\xBD"
+                                "A");
 }
 
 TEST(CmdData, TextToTheEndTakesTheRestOfTheBody) {
@@ -147,13 +156,34 @@ TEST(CmdData, ReadPastTheEndGivesZeroAndMarksThePacket) {
         std::function<bool(CCmd_Data&)> readIsEmpty;
     };
     const Case cases[] = {
-        {"byte", [](CCmd_Data& p) { return p.readbyte() == 0; }},
-        {"word", [](CCmd_Data& p) { return p.readword() == 0; }},
-        {"dword", [](CCmd_Data& p) { return p.readdword() == 0; }},
-        {"int", [](CCmd_Data& p) { return p.readint() == 0; }},
-        {"double", [](CCmd_Data& p) { return p.readdouble() == 0.0; }},
-        {"score", [](CCmd_Data& p) { return p.readscore().getvalue() == 0; }},
-        {"text", [](CCmd_Data& p) { return p.readstring(3).empty(); }},
+        {"byte",
+         [](CCmd_Data& p) {
+             return p.readbyte() == 0;
+         }},
+        {"word",
+         [](CCmd_Data& p) {
+             return p.readword() == 0;
+         }},
+        {"dword",
+         [](CCmd_Data& p) {
+             return p.readdword() == 0;
+         }},
+        {"int",
+         [](CCmd_Data& p) {
+             return p.readint() == 0;
+         }},
+        {"double",
+         [](CCmd_Data& p) {
+             return p.readdouble() == 0.0;
+         }},
+        {"score",
+         [](CCmd_Data& p) {
+             return p.readscore().getvalue() == 0;
+         }},
+        {"text",
+         [](CCmd_Data& p) {
+             return p.readstring(3).empty();
+         }},
     };
     for (const auto& c : cases) {
         // Three bytes left after the first byte: enough for a word, too few for the field under test

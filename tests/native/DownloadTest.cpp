@@ -70,8 +70,11 @@ protected:
 
     std::vector<Report> download(const std::string& url, const std::string& name, const std::string& folder) {
         std::vector<Report> reports;
-        native::downFileAsync(url, name, folder, [&](int code, const CallbackValue& v) { reports.push_back({code, v}); });
-        EXPECT_TRUE(pumpUntil([&] { return !reports.empty() && reports.back().code != native::kDownProgress; }));
+        native::downFileAsync(url, name, folder, [&](int code, const CallbackValue& v) {
+            reports.push_back({code, v});
+        });
+        EXPECT_TRUE(
+            pumpUntil([&] { return !reports.empty() && reports.back().code != native::kDownProgress; }));
         return reports;
     }
 
@@ -141,8 +144,12 @@ TEST_F(DownloadTest, TwoDownloadsToOneTargetShareOneTransfer) {
     std::vector<Report> first;
     std::vector<Report> second;
     const std::string folder = dir.str();
-    native::downFileAsync(http.url("/gated"), "shared.txt", folder, [&](int c, const CallbackValue& v) { first.push_back({c, v}); });
-    native::downFileAsync(http.url("/gated"), "shared.txt", folder + "/", [&](int c, const CallbackValue& v) { second.push_back({c, v}); });
+    native::downFileAsync(http.url("/gated"), "shared.txt", folder, [&](int c, const CallbackValue& v) {
+        first.push_back({c, v});
+    });
+    native::downFileAsync(http.url("/gated"), "shared.txt", folder + "/", [&](int c, const CallbackValue& v) {
+        second.push_back({c, v});
+    });
     ASSERT_TRUE(pumpUntil([&] { return gatedHits > 0; }));
     http.openGate();
     ASSERT_TRUE(pumpUntil([&] {

@@ -46,7 +46,9 @@ public:
         }
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int port() const { return port_; }
     // Requests answered so far (counted when the answer is done).
     int requests() const { return requests_; }

@@ -15,7 +15,8 @@ namespace native::test {
 
 // Runs completion phases until the condition holds, waiting on the wall clock for real I/O in between
 // (engine time does not move). False when the time-out passes first.
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+inline bool pumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto& completions = engine::Completions::instance();
     for (;;) {
@@ -28,7 +29,8 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
             return false;
         }
         completions.waitForWork(std::min<std::chrono::milliseconds>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now), std::chrono::milliseconds(50)));
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
+            std::chrono::milliseconds(50)));
     }
 }
 
@@ -37,7 +39,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("native-test-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("native-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {

@@ -34,7 +34,8 @@ void makeZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
         }
         ASSERT_GE(index, 0) << e.name << ": " << zip_strerror(z);
         if (e.unixMode) {
-            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, *e.unixMode << 16);
+            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             *e.unixMode << 16);
         }
     }
     ASSERT_EQ(zip_close(z), 0);
@@ -90,13 +91,10 @@ TEST_F(UnzipTest, AGoodArchiveIsUnpackedOverTheFolder) {
                       {"empty/", "", std::nullopt},
                       {"./c.txt", "c", std::nullopt}});
     EXPECT_EQ(unzip(archive, target), 1);
-    const std::map<std::string, std::string> expected{{"a.txt", "new a"},
-                                                      {"keep.txt", "kept"},
-                                                      {"c.txt", "c"},
-                                                      {"dir", "<dir>"},
-                                                      {"dir/sub", "<dir>"},
-                                                      {"dir/sub/b.txt", std::string(100000, 'b')},
-                                                      {"empty", "<dir>"}};
+    const std::map<std::string, std::string> expected{
+        {"a.txt", "new a"}, {"keep.txt", "kept"}, {"c.txt", "c"},
+        {"dir", "<dir>"},   {"dir/sub", "<dir>"}, {"dir/sub/b.txt", std::string(100000, 'b')},
+        {"empty", "<dir>"}};
     EXPECT_EQ(snapshot(target), expected);
     // Only the archive, the target and the untouched sibling remain: no staging folder is left.
     EXPECT_EQ(snapshot(dir.path()).count("pack.zip"), 1u);
@@ -132,7 +130,9 @@ TEST_F(UnzipTest, HostileArchivesFailAndLeaveTheFolderAsItWas) {
         {"through a link in the folder", {{"a.txt", "x", {}}, {"link/planted.txt", "x", {}}}},
         {"file where the folder has a folder", {{"a.txt", "x", {}}, {"taken.txt", "x", {}}}},
         {"folder where the folder has a file", {{"a.txt", "x", {}}, {"keep.txt/inner.txt", "x", {}}}},
-        {"total size over the cap", {{"a.txt", std::string(600, 'x'), {}}, {"b.txt", std::string(600, 'y'), {}}}, 1000},
+        {"total size over the cap",
+         {{"a.txt", std::string(600, 'x'), {}}, {"b.txt", std::string(600, 'y'), {}}},
+         1000},
     };
     for (const auto& c : cases) {
         makeZip(archive, c.entries);
