@@ -10,6 +10,10 @@
 #include <stdexcept>
 
 namespace base {
+namespace {
+// TEMPORARY until the layout loader lands.
+engine::Node::Ptr loadLayoutFile(const std::string&) { return nullptr; }
+} // namespace
 
 ViewBase::ViewBase(AppBase& app, std::string name) : app_(&app), name_(std::move(name)) {}
 
