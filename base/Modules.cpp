@@ -6,16 +6,27 @@
 
 namespace base {
 
+namespace {
+
+ModuleInfo module(std::string name, std::function<void()> load = {}) {
+    ModuleInfo info;
+    info.name = std::move(name);
+    info.load = std::move(load);
+    return info;
+}
+
+} // namespace
+
 void registerBaseModules() {
     auto& registry = ModuleRegistry::instance();
     // The framework settings and the (unread) path list the launcher loads.
-    registry.add({.name = "config"});
-    registry.add({.name = "config_path"});
-    registry.add({.name = "app.MyApp", .load = &MyApp::loadModule});
-    registry.add({.name = "base.app.models.bit"});
-    registry.add({.name = "base.app.models.AppDF", .load = [] { appdf().load(); }});
-    registry.add({.name = "base.app.models.Version"});
-    registry.add({.name = "base.packages.mvc.init"});
+    registry.add(module("config"));
+    registry.add(module("config_path"));
+    registry.add(module("app.MyApp", &MyApp::loadModule));
+    registry.add(module("base.app.models.bit"));
+    registry.add(module("base.app.models.AppDF", [] { appdf().load(); }));
+    registry.add(module("base.app.models.Version"));
+    registry.add(module("base.packages.mvc.init"));
 }
 
 } // namespace base

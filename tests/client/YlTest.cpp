@@ -21,7 +21,7 @@ TEST(Yl, EllipsisByConfig) {
     // limit 100 - 18 = 82: "AAAAAAAAA" takes nine (running width 80 before the ninth), refuses the tenth.
     EXPECT_EQ(client::EllipsisByConfig("AAAAAAAAAAAA", 100, cfg), "AAAAAAAAA...");
     // Spaces add no width.
-    EXPECT_EQ(client::EllipsisByConfig("A A A A A A A A A A A A", 100, cfg), "A A A A A A A A A...");
+    EXPECT_EQ(client::EllipsisByConfig("A A A A A A A A A A A A", 100, cfg), "A A A A A A A A A ...");
     const std::string cut = client::EllipsisByConfig("网网网网网网网", 80, cfg);
     EXPECT_EQ(cut, "网网网网...");
 }

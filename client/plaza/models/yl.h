@@ -67,10 +67,9 @@ struct YL {
     static constexpr int CHAT_WIAT_MAX = 30;
 
     // Platform ids of the host layer's social networks, and the share error code.
-    struct ThirdPartyIds {
-        int FACEBOOK = 1, WECHAT = 2, ALIPAY = 3, QQ = 4, WHATSAPP = 5;
+    struct ThirdParty {
+        static constexpr int FACEBOOK = 1, WECHAT = 2, ALIPAY = 3, QQ = 4, WHATSAPP = 5;
     };
-    static constexpr ThirdPartyIds ThirdParty{};
     static constexpr int ShareErrorCode_NOT_CONFIG = -2;
 
     // --- Lookup tables filled at load ----------------------------------------------------------------
@@ -110,8 +109,9 @@ struct YL {
     // The language lookups read their tables through this; tests and the client set it.
     std::string currentLanguage = "resources_en";
 
-private:
     struct LanguageTable;
+
+private:
     std::shared_ptr<LanguageTable> language_;
     std::map<int, std::shared_ptr<LanguageTable>> gameLanguages_;
     bool loaded_ = false;
