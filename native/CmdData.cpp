@@ -64,10 +64,14 @@ void CCmd_Data::pushstring(std::optional<std::string_view> text, int n) {
     }
 }
 
+void CCmd_Data::markOverrun() {
+    overrun_ = true;
+    pos_ = body_.size();
+}
+
 const uint8_t* CCmd_Data::take(size_t n) {
     if (n > body_.size() - pos_) {
-        overrun_ = true;
-        pos_ = body_.size();
+        markOverrun();
         return nullptr;
     }
     const uint8_t* p = body_.data() + pos_;
@@ -150,7 +154,7 @@ std::string CCmd_Data::readstring(int n) {
     }
     const auto units = static_cast<size_t>(n);
     if (units > (body_.size() - pos_) / 2) {
-        take(body_.size() - pos_ + 1); // marks the overrun and moves to the end
+        markOverrun();
         return {};
     }
     return decodeUnits(take(2 * units), units);

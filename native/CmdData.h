@@ -97,6 +97,7 @@ public:
 
 private:
     const uint8_t* take(size_t n);
+    void markOverrun();
     template <class T>
     T readLe();
     void pushLe(uint64_t value, size_t bytes);

@@ -78,6 +78,7 @@ public:
         if (!file_) {
             return CURLE_WRITE_ERROR;
         }
+        ownsTemp_ = true;
         curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FileTransfer::onData);
@@ -96,6 +97,7 @@ public:
             std::error_code ec;
             if (flushed) {
                 fs::rename(temp_, target_, ec);
+                ownsTemp_ = ownsTemp_ && ec;
             }
             sub = (flushed && !ec) ? CURLE_OK : CURLE_WRITE_ERROR;
         }
@@ -113,13 +115,18 @@ public:
     }
 
 private:
+    // Closes and removes the temporary file, once: a later transfer to the same target may own that
+    // name by the time this object goes away.
     void discard() {
         if (file_) {
             std::fclose(file_);
             file_ = nullptr;
         }
-        std::error_code ec;
-        fs::remove(temp_, ec);
+        if (ownsTemp_) {
+            ownsTemp_ = false;
+            std::error_code ec;
+            fs::remove(temp_, ec);
+        }
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* self) {
@@ -148,6 +155,7 @@ private:
     fs::path temp_;
     std::shared_ptr<Listeners> listeners_;
     std::FILE* file_ = nullptr;
+    bool ownsTemp_ = false;
     int lastPercent_ = -1;
 };
 

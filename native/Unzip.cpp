@@ -38,8 +38,10 @@ void refuse(const std::string& archive, const std::string& why) {
 struct StagingGuard {
     fs::path path;
     ~StagingGuard() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
+        if (!path.empty()) {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
     }
 };
 
@@ -209,12 +211,18 @@ bool unzipArchive(const std::string& archive, const std::string& folder) {
         refuse(archive, "bad target folder");
         return false;
     }
+    // Staging beside the target keeps the target untouched until the end; when its parent cannot take
+    // a folder, an existing target holds the staging folder instead.
     fs::create_directories(target.parent_path(), ec);
     StagingGuard staging{
         files::siblingTempName(target.parent_path() / ("." + target.filename().string()), "unzip")};
     if (!fs::create_directory(staging.path, ec)) {
-        refuse(archive, "cannot make the staging folder");
-        return false;
+        staging.path = files::siblingTempName(target / ".staging", "unzip");
+        if (!fs::is_directory(target, ec) || !fs::create_directory(staging.path, ec)) {
+            staging.path.clear();
+            refuse(archive, "cannot make the staging folder");
+            return false;
+        }
     }
 
     std::string why;

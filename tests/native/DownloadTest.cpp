@@ -166,6 +166,21 @@ TEST_F(DownloadTest, TwoDownloadsToOneTargetShareOneTransfer) {
     EXPECT_EQ(gatedHits, 2);
 }
 
+TEST_F(DownloadTest, ARetryFromInsideTheFailureReportStartsAFreshTransfer) {
+    std::vector<Report> reports;
+    const std::string folder = dir.str();
+    native::downFileAsync(http.url("/missing"), "retry.zip", folder, [&](int code, const CallbackValue& v) {
+        reports.push_back({code, v});
+        native::downFileAsync(http.url("/file"), "retry.zip", folder, [&](int c, const CallbackValue& w) {
+            reports.push_back({c, w});
+        });
+    });
+    ASSERT_TRUE(pumpUntil([&] { return !reports.empty() && reports.back().code == native::kDownDone; }));
+    EXPECT_EQ(reports.front().code, native::kDownFailed);
+    EXPECT_EQ(native::test::readText(dir / "retry.zip"), bigBody());
+    EXPECT_FALSE(fs::exists(dir / "retry.zip.part"));
+}
+
 TEST_F(DownloadTest, UnsafeNamesAndFoldersAreRefusedBeforeAnyNetworkAccess) {
     struct Case {
         const char* name;
