@@ -20,7 +20,7 @@ std::string& cpu_bit_name() {
 
 namespace {
 
-constexpr const char* kScriptErrorPrefix = "LUA ERROR: ";
+constexpr const char* kScriptErrorPrefix = "[SCRIPT ERROR] ";
 
 bool desktopPlatform() {
     const auto p = engine::Director::getInstance().getTargetPlatform();

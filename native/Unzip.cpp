@@ -214,8 +214,9 @@ bool unzipArchive(const std::string& archive, const std::string& folder) {
     // Staging beside the target keeps the target untouched until the end; when its parent cannot take
     // a folder, an existing target holds the staging folder instead.
     fs::create_directories(target.parent_path(), ec);
-    StagingGuard staging{
-        files::siblingTempName(target.parent_path() / ("." + target.filename().string()), "unzip")};
+    std::string hiddenName = ".";
+    hiddenName += target.filename().string();
+    StagingGuard staging{files::siblingTempName(target.parent_path() / hiddenName, "unzip")};
     if (!fs::create_directory(staging.path, ec)) {
         staging.path = files::siblingTempName(target / ".staging", "unzip");
         if (!fs::is_directory(target, ec) || !fs::create_directory(staging.path, ec)) {

@@ -13,8 +13,9 @@
 namespace base {
 namespace {
 
-std::weak_ptr<MyApp>& currentSlot() {
-    static std::weak_ptr<MyApp> app;
+// The application object in use: the latest one made. An older one lives on while its views do.
+std::shared_ptr<MyApp>& currentSlot() {
+    static std::shared_ptr<MyApp> app;
     return app;
 }
 
@@ -23,7 +24,9 @@ int LOCAL_DEVELOP = 0;
 
 } // namespace
 
-std::shared_ptr<MyApp> currentApp() { return currentSlot().lock(); }
+std::shared_ptr<MyApp> currentApp() { return currentSlot(); }
+
+void resetCurrentApp() { currentSlot().reset(); }
 
 void MyApp::loadModule() {
     auto& registry = ModuleRegistry::instance();

@@ -45,5 +45,7 @@ private:
 
 // The application object currently running (the latest one made).
 std::shared_ptr<MyApp> currentApp();
+// Forgets the application object in use (tests).
+void resetCurrentApp();
 
 } // namespace base

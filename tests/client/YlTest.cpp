@@ -44,3 +44,31 @@ TEST(Yl, CardTablesAndTitles) {
 }
 
 } // namespace
+
+#include "engine/FileUtils.h"
+#include "tests/support/ClientEnvironment.h"
+
+namespace {
+
+TEST(YlLanguage, MissingKeysGiveTheEmptyTextAndALanguageChangeReloads) {
+    testsupport::ClientEnvironment env;
+    testsupport::writeFile(env.resources() + "client/res/language/resources_en.json", R"({"hello":"Hello","n":5})");
+    testsupport::writeFile(env.resources() + "client/res/language/resources_hi.json", R"({"hello":"Namaste"})");
+    engine::FileUtils::getInstance().addSearchPath(env.resources() + "client/res/");
+    auto& t = client::yl();
+    t.reset();
+    t.load();
+    EXPECT_EQ(t.getLanguage("hello"), "Hello");
+    EXPECT_EQ(t.getLanguage("absent"), "");
+    EXPECT_EQ(t.getLanguage("n"), ""); // not a text
+    t.currentLanguage = "resources_hi";
+    EXPECT_EQ(t.getLanguage("hello"), "Namaste");
+    t.currentLanguage = "resources_xx";
+    EXPECT_EQ(t.getLanguage("hello"), "");
+    testsupport::writeFile(env.writable() + "download/201/res/language/resources_en.json", R"({"dont_money":"No money"})");
+    t.currentLanguage = "resources_en";
+    EXPECT_EQ(t.getGameLanguage(201, "dont_money"), "No money");
+    EXPECT_EQ(t.getGameLanguage(211, "dont_money"), "");
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "base/ClientSettings.h"
 #include "base/ModuleRegistry.h"
 #include "base/Modules.h"
+#include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
 #include "base/logger.h"
 #include "base/main.h"
@@ -98,6 +99,7 @@ public:
     }
 
     ~ClientEnvironment() {
+        base::resetCurrentApp();
         base::Logger::instance().reset();
         base::Logger::instance().setSink(nullptr);
         base::ModuleRegistry::instance().clear();

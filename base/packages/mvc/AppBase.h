@@ -20,7 +20,7 @@ struct AppConfig {
 extern bool bHandlePopErrorMsg;
 
 // The application object: turns a module name into a view and shows it in a new scene.
-class AppBase {
+class AppBase : public std::enable_shared_from_this<AppBase> {
 public:
     // Fills the configuration from the defaults (views under BASE_SRC + "app.views") and then from the
     // given values. The derived class calls onCreate itself at the end of its construction.

@@ -15,7 +15,12 @@ namespace {
 engine::Node::Ptr loadLayoutFile(const std::string&) { return nullptr; }
 } // namespace
 
-ViewBase::ViewBase(AppBase& app, std::string name) : app_(&app), name_(std::move(name)) {}
+ViewBase::ViewBase(AppBase& app, std::string name) : app_(app.weak_from_this().lock()), name_(std::move(name)) {
+    if (!app_) {
+        // An application object that is not shared (a test's own): held without ownership.
+        app_ = std::shared_ptr<AppBase>(std::shared_ptr<AppBase>(), &app);
+    }
+}
 
 void ViewBase::construct() {
     if (const auto file = resourceFilename()) {

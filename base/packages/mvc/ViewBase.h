@@ -28,6 +28,8 @@ public:
     }
 
     AppBase& getApp() const { return *app_; }
+    // The application object, kept alive by its views.
+    const std::shared_ptr<AppBase>& getAppPtr() const { return app_; }
     const std::string& getName() const { return name_; }
     const engine::Node::Ptr& getResourceNode() const { return resourceNode_; }
 
@@ -54,7 +56,7 @@ protected:
 private:
     void construct();
 
-    AppBase* app_;
+    std::shared_ptr<AppBase> app_;
     std::string name_;
     engine::Node::Ptr resourceNode_;
 };
