@@ -5,7 +5,9 @@
 namespace base {
 namespace {
 
-bool isWidthWord(const std::string& word) { return word == "src32" || word == "src64" || word == "src"; }
+bool isWidthWord(const std::string& word) {
+    return word == "src32" || word == "src64" || word == "src";
+}
 
 std::vector<std::string> splitDots(const std::string& name) {
     std::vector<std::string> parts;
@@ -115,7 +117,9 @@ void ModuleRegistry::unloadPrefix(const std::string& prefix) {
     }
 }
 
-std::vector<std::string> ModuleRegistry::loadedModules() const { return loaded_; }
+std::vector<std::string> ModuleRegistry::loadedModules() const {
+    return loaded_;
+}
 
 void ModuleRegistry::clear() {
     modules_.clear();

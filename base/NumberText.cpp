@@ -20,6 +20,8 @@ std::string numberToText(double value) {
     return fmt::sprintf("%.14g", value);
 }
 
-std::string numberToText(long long value) { return fmt::format("{}", value); }
+std::string numberToText(long long value) {
+    return fmt::format("{}", value);
+}
 
 } // namespace base

@@ -60,9 +60,10 @@ Logger& Logger::instance() {
 
 void Logger::install() {
     installed_ = true;
-    engine::setLogSink([this](engine::LogLevel level, std::string_view message, const std::source_location& where) {
-        write(fromEngine(level), message, where);
-    });
+    engine::setLogSink(
+        [this](engine::LogLevel level, std::string_view message, const std::source_location& where) {
+            write(fromEngine(level), message, where);
+        });
 }
 
 void Logger::reset() {
@@ -76,8 +77,8 @@ void Logger::write(LogLevel level, std::string_view message, const std::source_l
         return;
     }
     const auto t = engine::Clock::instance().localTime();
-    const std::string line = fmt::format("[{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}] {} [{}:{}] {}", t.year, t.month,
-                                         t.day, t.hour, t.minute, t.second, levelTag(level),
+    const std::string line = fmt::format("[{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}] {} [{}:{}] {}", t.year,
+                                         t.month, t.day, t.hour, t.minute, t.second, levelTag(level),
                                          fileBaseName(where.file_name()), where.line(), message);
     writePlain(line);
 }

@@ -61,7 +61,10 @@ std::optional<std::string> argText(const T& value) {
         return numberToText(static_cast<double>(value));
     } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
         return std::string(std::string_view(value));
-    } else if constexpr (requires { value.has_value(); *value; }) {
+    } else if constexpr (requires {
+                             value.has_value();
+                             *value;
+                         }) {
         if (!value.has_value()) {
             return std::nullopt;
         }
@@ -135,7 +138,7 @@ struct LevelLine {
             : LevelLine<level, Ts...>(format, args..., where) {}                                             \
     };                                                                                                       \
     template <class... Ts>                                                                                   \
-    name(std::string_view, const Ts&...)->name<Ts...>;
+    name(std::string_view, const Ts&...) -> name<Ts...>;
 
 BASE_LOGGER_LEVEL(debug, LogLevel::Debug)
 BASE_LOGGER_LEVEL(info, LogLevel::Info)
@@ -144,7 +147,9 @@ BASE_LOGGER_LEVEL(error, LogLevel::Error)
 BASE_LOGGER_LEVEL(fatal, LogLevel::Fatal)
 #undef BASE_LOGGER_LEVEL
 
-inline void reset() { Logger::instance().reset(); }
+inline void reset() {
+    Logger::instance().reset();
+}
 
 } // namespace logger
 

@@ -24,9 +24,13 @@ int LOCAL_DEVELOP = 0;
 
 } // namespace
 
-std::shared_ptr<MyApp> currentApp() { return currentSlot(); }
+std::shared_ptr<MyApp> currentApp() {
+    return currentSlot();
+}
 
-void resetCurrentApp() { currentSlot().reset(); }
+void resetCurrentApp() {
+    currentSlot().reset();
+}
 
 void MyApp::loadModule() {
     auto& registry = ModuleRegistry::instance();
@@ -49,7 +53,8 @@ void MyApp::loadModule() {
     registry.require("base." + word + ".app.models.Version");
 }
 
-MyApp::MyApp() : _serverConfig(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
+MyApp::MyApp()
+    : _serverConfig(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
 
 MyApp::~MyApp() = default;
 

@@ -22,14 +22,18 @@ std::function<void(engine::Node*, const std::string&, double)>& filterToast() {
     return fn;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 } // namespace
 
-double currentTime() { return static_cast<double>(engine::Clock::instance().monotonicMs()); }
+double currentTime() {
+    return static_cast<double>(engine::Clock::instance().monotonicMs());
+}
 
-std::shared_ptr<engine::Action> performWithDelay(const std::shared_ptr<engine::Node>& node, std::function<void()> fn,
-                                                 double seconds) {
+std::shared_ptr<engine::Action> performWithDelay(const std::shared_ptr<engine::Node>& node,
+                                                 std::function<void()> fn, double seconds) {
     if (!node) {
         return nullptr;
     }
@@ -54,22 +58,30 @@ std::string trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-double mod(double a, double b) { return a - std::floor(a / b) * b; }
+double mod(double a, double b) {
+    return a - std::floor(a / b) * b;
+}
 
-double radian2angle(double radians) { return radians * 180 / std::numbers::pi; }
+double radian2angle(double radians) {
+    return radians * 180 / std::numbers::pi;
+}
 
-std::shared_ptr<TouchFilter> TouchFilter::create(double msgTime, bool autoRemove, std::optional<std::string> message) {
+std::shared_ptr<TouchFilter> TouchFilter::create(double msgTime, bool autoRemove,
+                                                 std::optional<std::string> message) {
     auto filter = std::make_shared<TouchFilter>();
     filter->setContentSize(engine::Director::getInstance().getVisibleSize());
     filter->m_msgTime = msgTime;
     filter->m_filterMsg = std::move(message);
     if (autoRemove) {
         std::weak_ptr<TouchFilter> weak = filter;
-        performWithDelay(filter, [weak] {
-            if (auto f = weak.lock()) {
-                f->removeFromParent();
-            }
-        }, msgTime);
+        performWithDelay(
+            filter,
+            [weak] {
+                if (auto f = weak.lock()) {
+                    f->removeFromParent();
+                }
+            },
+            msgTime);
     }
     return filter;
 }
@@ -88,7 +100,8 @@ void TouchFilter::onEnterTransitionFinish() {
             filterToast()(this, *m_filterMsg, m_msgTime);
         }
     };
-    engine::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+    engine::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_,
+                                                                                                this);
 }
 
 void TouchFilter::onExit() {
@@ -98,8 +111,8 @@ void TouchFilter::onExit() {
     }
 }
 
-std::shared_ptr<TouchFilter> popupTouchFilter(double msgTime, bool autoRemove, std::optional<std::string> message,
-                                              engine::Node* parent) {
+std::shared_ptr<TouchFilter> popupTouchFilter(double msgTime, bool autoRemove,
+                                              std::optional<std::string> message, engine::Node* parent) {
     auto filter = TouchFilter::create(msgTime, autoRemove, std::move(message));
     if (!parent) {
         parent = engine::Director::getInstance().getRunningScene().get();
@@ -170,7 +183,9 @@ double random_longip() {
     struct Range {
         uint32_t low, high;
     };
-    auto ip = [](unsigned a, unsigned b, unsigned c, unsigned d) { return (a << 24) | (b << 16) | (c << 8) | d; };
+    auto ip = [](unsigned a, unsigned b, unsigned c, unsigned d) {
+        return (a << 24) | (b << 16) | (c << 8) | d;
+    };
     const Range ranges[] = {
         {ip(36, 56, 0, 0), ip(36, 63, 255, 255)},     {ip(61, 232, 0, 0), ip(61, 237, 255, 255)},
         {ip(106, 80, 0, 0), ip(106, 95, 255, 255)},   {ip(121, 76, 0, 0), ip(121, 77, 255, 255)},

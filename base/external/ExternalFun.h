@@ -24,8 +24,8 @@ namespace base {
 double currentTime();
 
 // Runs fn after `seconds` as an action of the node; it never runs once the node is gone or cleaned up.
-std::shared_ptr<engine::Action> performWithDelay(const std::shared_ptr<engine::Node>& node, std::function<void()> fn,
-                                                 double seconds = 1);
+std::shared_ptr<engine::Action> performWithDelay(const std::shared_ptr<engine::Node>& node,
+                                                 std::function<void()> fn, double seconds = 1);
 
 // The text without leading and trailing blanks, tabs, line feeds, carriage returns, vertical tabs and
 // form feeds.
@@ -63,7 +63,8 @@ std::shared_ptr<TouchFilter> popupTouchFilter(double msgTime = 2, bool autoRemov
 void dismissTouchFilter();
 
 // Where TouchFilter shows its message; the toast module installs itself here when it loads.
-void setTouchFilterToast(std::function<void(engine::Node* parent, const std::string& text, double seconds)> fn);
+void setTouchFilterToast(
+    std::function<void(engine::Node* parent, const std::string& text, double seconds)> fn);
 
 // Small helpers of the toolkit.
 std::vector<int> Dec2X(double number, int bits = 4);

@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
     options.storeWriter = [](const std::string& key, const std::string& value) {
         engine::UserDefault::getInstance().setString(key, value);
     };
-    options.noticeRaiser = [](bool foreground) { native::raiseBackgroundNotice(foreground); };
+    options.noticeRaiser = [](bool foreground) {
+        native::raiseBackgroundNotice(foreground);
+    };
     auto desktop = std::make_shared<host::DesktopHost>(options);
     host::installHost(desktop);
     desktop->start();

@@ -1,4 +1,5 @@
 #include "base/app/models/AppDF.h"
+
 #include "engine/Dns.h"
 #include "engine/EventDispatcher.h"
 #include "tests/support/ClientEnvironment.h"
@@ -25,9 +26,13 @@ public:
             lastBody = req.body;
             res.set_content(R"({"posted":1})", "application/json");
         });
-        server_.Get("/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        server_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
         server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-        server_.Get("/file", [](const httplib::Request&, httplib::Response& res) { res.set_content("BYTES", "text/plain"); });
+        server_.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("BYTES", "text/plain");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) {
@@ -38,7 +43,9 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     std::string lastQuery, lastTarget, lastBody;
 
@@ -111,12 +118,14 @@ TEST_F(AppDFTest, FailedAndNonJsonRepliesStillCallBackOnce) {
 
 TEST_F(AppDFTest, DownloadWritesTheBodyIntoTheFolder) {
     std::optional<int> code;
-    base::onHttpDownUrl(server.url("/file"), "a.txt", env.writable() + "sub/", [&](int c, const std::string&) { code = c; });
+    base::onHttpDownUrl(server.url("/file"), "a.txt", env.writable() + "sub/",
+                        [&](int c, const std::string&) { code = c; });
     ASSERT_TRUE(env.pumpUntil([&] { return code.has_value(); }));
     EXPECT_EQ(*code, base::AppDF::DOWN_COMPELETED);
     EXPECT_EQ(testsupport::readFile(env.writable() + "sub/a.txt"), "BYTES");
     code.reset();
-    base::onHttpDownUrl(server.url("/missing"), "b.txt", env.writable(), [&](int c, const std::string&) { code = c; });
+    base::onHttpDownUrl(server.url("/missing"), "b.txt", env.writable(),
+                        [&](int c, const std::string&) { code = c; });
     ASSERT_TRUE(env.pumpUntil([&] { return code.has_value(); }));
     EXPECT_EQ(*code, base::AppDF::DOWN_ERROR_NET);
 }
@@ -158,7 +167,8 @@ TEST_F(AppDFTest, ReplaceHostByIpRefusesLoopbackAnswers) {
         }
         return std::nullopt;
     });
-    EXPECT_EQ(base::replaceHostbyIP("http://api.example.test:8081/interface"), "http://203.0.113.7:8081/interface");
+    EXPECT_EQ(base::replaceHostbyIP("http://api.example.test:8081/interface"),
+              "http://203.0.113.7:8081/interface");
     EXPECT_EQ(base::replaceHostbyIP("api.example.test/x"), "203.0.113.7/x");
     EXPECT_FALSE(base::replaceHostbyIP("http://local.example.test/"));
     EXPECT_FALSE(base::replaceHostbyIP("http://unknown.example.test/"));
@@ -168,10 +178,13 @@ TEST_F(AppDFTest, ReplaceHostByIpRefusesLoopbackAnswers) {
 TEST_F(AppDFTest, CustomEventHelpersWireFixedListeners) {
     int calls = 0;
     std::string seen;
-    auto listeners = base::initListener({"E1", "E2"}, [&](const engine::EventCustom& e) {
-        ++calls;
-        seen = e.getEventName() + ":" + e.getData().value("obj", "");
-    }, nullptr);
+    auto listeners = base::initListener(
+        {"E1", "E2"},
+        [&](const engine::EventCustom& e) {
+            ++calls;
+            seen = e.getEventName() + ":" + e.getData().value("obj", "");
+        },
+        nullptr);
     base::PostCustomEvent("E2", {{"obj", "x"}}, nullptr);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, "E2:x");

@@ -10,8 +10,12 @@ TEST(AppDFText, UrlCoding) {
         std::string in, encoded;
     };
     const Case cases[] = {
-        {"a b", "a+b"},        {"x&y", "x%26y"},           {"snake_case", "snake%5Fcase"},
-        {"v1.2-3", "v1.2-3"},  {"~", "%7E"},               {"₹", "%E2%82%B9"},
+        {"a b", "a+b"},
+        {"x&y", "x%26y"},
+        {"snake_case", "snake%5Fcase"},
+        {"v1.2-3", "v1.2-3"},
+        {"~", "%7E"},
+        {"₹", "%E2%82%B9"},
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 #include "base/external/ExternalFun.h"
+
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "tests/support/ClientEnvironment.h"
@@ -24,8 +25,10 @@ TEST_F(ExternalFunTest, PerformWithDelayRunsOnlyWhileTheNodeLives) {
     scene->addChild(removed);
     int keptCalls = 0;
     int removedCalls = 0;
-    base::performWithDelay(kept, [&] { ++keptCalls; }, 0.5);
-    base::performWithDelay(removed, [&] { ++removedCalls; }, 0.5);
+    base::performWithDelay(
+        kept, [&] { ++keptCalls; }, 0.5);
+    base::performWithDelay(
+        removed, [&] { ++removedCalls; }, 0.5);
     engine::Director::getInstance().advance(0.25);
     removed->removeFromParent();
     removed.reset();
@@ -47,7 +50,8 @@ TEST_F(ExternalFunTest, TouchFilterSwallowsTouchesAndIsOnePerParent) {
     auto target = engine::Node::create();
     target->setContentSize({1334, 750});
     scene->addChild(target);
-    engine::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, target.get());
+    engine::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener,
+                                                                                                target.get());
 
     base::popupTouchFilter();
     base::popupTouchFilter();
@@ -85,7 +89,7 @@ TEST_F(ExternalFunTest, SmallHelpers) {
     EXPECT_FALSE(base::subString("abc", '/'));
     const std::string order = base::getOrderID();
     ASSERT_EQ(order.size(), 10u);
-    EXPECT_EQ(order, base::getOrderID()); // same second, same number
+    EXPECT_EQ(order, base::getOrderID());   // same second, same number
     EXPECT_EQ(order.substr(0, 5), "6955B"); // 2026-01-01 in hex seconds, upper case
 }
 

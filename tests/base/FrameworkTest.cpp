@@ -31,7 +31,9 @@ base::ModuleInfo viewModule(const std::string& name) {
 base::ModuleInfo brokenModule(const std::string& name, const std::string& error) {
     base::ModuleInfo info;
     info.name = name;
-    info.load = [error] { throw std::runtime_error(error); };
+    info.load = [error] {
+        throw std::runtime_error(error);
+    };
     return info;
 }
 
@@ -141,10 +143,8 @@ TEST_F(FrameworkTest, TheFolderWordFollowsTheBuildAndPlatform) {
         const char* word;
     };
     const Case cases[] = {
-        {engine::TargetPlatform::Android, false, "src32"},
-        {engine::TargetPlatform::Android, true, "src64"},
-        {engine::TargetPlatform::Linux, true, "src64"},
-        {engine::TargetPlatform::Windows, true, "src"},
+        {engine::TargetPlatform::Android, false, "src32"}, {engine::TargetPlatform::Android, true, "src64"},
+        {engine::TargetPlatform::Linux, true, "src64"},    {engine::TargetPlatform::Windows, true, "src"},
         {engine::TargetPlatform::Mac, false, "src"},
     };
     for (const auto& c : cases) {
@@ -156,9 +156,11 @@ TEST_F(FrameworkTest, TheFolderWordFollowsTheBuildAndPlatform) {
 }
 
 TEST_F(FrameworkTest, CanonicalNamesDropTheWidthWord) {
-    EXPECT_EQ(base::ModuleRegistry::canonical("client.src64.plaza.views.HallScene"), "client.plaza.views.HallScene");
+    EXPECT_EQ(base::ModuleRegistry::canonical("client.src64.plaza.views.HallScene"),
+              "client.plaza.views.HallScene");
     EXPECT_EQ(base::ModuleRegistry::canonical("base.src.app.MyApp"), "base.app.MyApp");
-    EXPECT_EQ(base::ModuleRegistry::canonical("download.201.src32.views.GameLayer"), "download.201.views.GameLayer");
+    EXPECT_EQ(base::ModuleRegistry::canonical("download.201.src32.views.GameLayer"),
+              "download.201.views.GameLayer");
     EXPECT_EQ(base::ModuleRegistry::canonical("app.MyApp"), "app.MyApp");
     EXPECT_EQ(base::ModuleRegistry::canonical("client.plaza.views"), "client.plaza.views");
 }
@@ -168,8 +170,12 @@ TEST_F(FrameworkTest, UnloadRunsTheResetAndAReloadRunsTheBodyAgain) {
     int unloads = 0;
     base::ModuleInfo m;
     m.name = "client.plaza.models.Thing";
-    m.load = [&] { ++loads; };
-    m.unload = [&] { ++unloads; };
+    m.load = [&] {
+        ++loads;
+    };
+    m.unload = [&] {
+        ++unloads;
+    };
     registry.add(m);
     registry.require("client.src64.plaza.models.Thing");
     registry.require("client.src64.plaza.models.Thing");

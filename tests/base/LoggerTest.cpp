@@ -52,12 +52,30 @@ TEST_F(LoggerTest, PrintJoinsArgumentsAsTheScriptRuntimeDid) {
     };
     const std::vector<Case> cases = {
         {[] { base::print{}; }, ""},
-        {[] { base::print{std::nullopt, "a"}; }, "a"},
-        {[] { base::print{"", "a"}; }, "a"},
-        {[] { base::print{"a", "", "b"}; }, "a  b"},
-        {[] { base::print{1, true, 2.5, 3.0}; }, "1 true 2.5 3"},
-        {[] { base::print{"a", nullptr, "b"}; }, "a b"},
-        {[] { base::print{std::optional<std::string>{}, std::optional<int>{7}}; }, "7"},
+        {[] {
+             base::print{std::nullopt, "a"};
+         },
+         "a"},
+        {[] {
+             base::print{"", "a"};
+         },
+         "a"},
+        {[] {
+             base::print{"a", "", "b"};
+         },
+         "a  b"},
+        {[] {
+             base::print{1, true, 2.5, 3.0};
+         },
+         "1 true 2.5 3"},
+        {[] {
+             base::print{"a", nullptr, "b"};
+         },
+         "a b"},
+        {[] {
+             base::print{std::optional<std::string>{}, std::optional<int>{7}};
+         },
+         "7"},
     };
     for (const auto& c : cases) {
         c.call();

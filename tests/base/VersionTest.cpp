@@ -1,4 +1,5 @@
 #include "base/app/models/Version.h"
+
 #include "engine/FileUtils.h"
 #include "tests/support/ClientEnvironment.h"
 
@@ -16,10 +17,13 @@ protected:
     }
     void writeInstalled(const PlistDict& dict) {
         engine::FileUtils::getInstance().createDirectory(env.resources() + "base/res/");
-        ASSERT_TRUE(engine::FileUtils::getInstance().writePlist(dict, env.resources() + "base/res/version.plist"));
+        ASSERT_TRUE(
+            engine::FileUtils::getInstance().writePlist(dict, env.resources() + "base/res/version.plist"));
         engine::FileUtils::getInstance().addSearchPath(env.resources() + "base/res/");
     }
-    PlistDict onDisk() const { return engine::FileUtils::getInstance().readPlist(env.writable() + "version.plist"); }
+    PlistDict onDisk() const {
+        return engine::FileUtils::getInstance().readPlist(env.writable() + "version.plist");
+    }
 
     testsupport::ClientEnvironment env;
 };
@@ -55,7 +59,9 @@ TEST_F(VersionTest, AWritableFileWithoutChannelIdYieldsToTheInstalledCopy) {
     v.setClientVersion(2);
     // The first save writes the writable file; the installed copy is untouched.
     EXPECT_EQ(onDisk().at("res_client"), PlistValue(2));
-    EXPECT_EQ(engine::FileUtils::getInstance().readPlist(env.resources() + "base/res/version.plist").at("res_client"),
+    EXPECT_EQ(engine::FileUtils::getInstance()
+                  .readPlist(env.resources() + "base/res/version.plist")
+                  .at("res_client"),
               PlistValue(0));
 }
 
@@ -70,7 +76,8 @@ TEST_F(VersionTest, AnEmptyStoreReadsAsAbsent) {
 TEST_F(VersionTest, ACrashDuringTheWriteLeavesTheOldFile) {
     writeWritable({{"cid", 1}, {"res_base", 5}});
     base::Version v;
-    engine::FileUtils::getInstance().setBeforeRenameHook([](const std::string&, const std::string&) { return false; });
+    engine::FileUtils::getInstance().setBeforeRenameHook(
+        [](const std::string&, const std::string&) { return false; });
     v.setBaseVersion(6);
     engine::FileUtils::getInstance().setBeforeRenameHook(nullptr);
     EXPECT_EQ(onDisk().at("res_base"), PlistValue(5));

@@ -52,8 +52,10 @@ namespace {
 
 TEST(YlLanguage, MissingKeysGiveTheEmptyTextAndALanguageChangeReloads) {
     testsupport::ClientEnvironment env;
-    testsupport::writeFile(env.resources() + "client/res/language/resources_en.json", R"({"hello":"Hello","n":5})");
-    testsupport::writeFile(env.resources() + "client/res/language/resources_hi.json", R"({"hello":"Namaste"})");
+    testsupport::writeFile(env.resources() + "client/res/language/resources_en.json",
+                           R"({"hello":"Hello","n":5})");
+    testsupport::writeFile(env.resources() + "client/res/language/resources_hi.json",
+                           R"({"hello":"Namaste"})");
     engine::FileUtils::getInstance().addSearchPath(env.resources() + "client/res/");
     auto& t = client::yl();
     t.reset();
@@ -65,7 +67,8 @@ TEST(YlLanguage, MissingKeysGiveTheEmptyTextAndALanguageChangeReloads) {
     EXPECT_EQ(t.getLanguage("hello"), "Namaste");
     t.currentLanguage = "resources_xx";
     EXPECT_EQ(t.getLanguage("hello"), "");
-    testsupport::writeFile(env.writable() + "download/201/res/language/resources_en.json", R"({"dont_money":"No money"})");
+    testsupport::writeFile(env.writable() + "download/201/res/language/resources_en.json",
+                           R"({"dont_money":"No money"})");
     t.currentLanguage = "resources_en";
     EXPECT_EQ(t.getGameLanguage(201, "dont_money"), "No money");
     EXPECT_EQ(t.getGameLanguage(211, "dont_money"), "");

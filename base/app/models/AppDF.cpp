@@ -58,7 +58,8 @@ std::map<std::string, std::string> layoutFiles() {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -74,8 +75,8 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-void sendJson(const std::string& address, const std::string& method, const std::string& params, bool withSuffix,
-              bool withLog, JsonCallback callback) {
+void sendJson(const std::string& address, const std::string& method, const std::string& params,
+              bool withSuffix, bool withLog, JsonCallback callback) {
     const bool post = method == "POST" || method == "post";
     std::string query = params;
     if (withSuffix && !query.empty()) {
@@ -287,7 +288,8 @@ void PostCustomEvent(const std::string& name, const nlohmann::json& data, engine
     engine::Director::getInstance().getEventDispatcher().dispatchCustomEvent(name, data);
 }
 
-std::shared_ptr<engine::Node> getNodeByName(const std::shared_ptr<engine::Node>& root, const std::string& name) {
+std::shared_ptr<engine::Node> getNodeByName(const std::shared_ptr<engine::Node>& root,
+                                            const std::string& name) {
     if (!root) {
         return nullptr;
     }

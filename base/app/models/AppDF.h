@@ -155,7 +155,8 @@ void removeListener(const std::vector<std::shared_ptr<engine::EventListenerCusto
 void PostCustomEvent(const std::string& name, const nlohmann::json& data, engine::Node* node);
 
 // The direct child of that name, else the first match depth first.
-std::shared_ptr<engine::Node> getNodeByName(const std::shared_ptr<engine::Node>& root, const std::string& name);
+std::shared_ptr<engine::Node> getNodeByName(const std::shared_ptr<engine::Node>& root,
+                                            const std::string& name);
 
 // One line "key[...]value[...]" per entry of a table.
 void printTable(const nlohmann::json* table);

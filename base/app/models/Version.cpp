@@ -72,7 +72,9 @@ void Version::raise(const std::string& key, const engine::PlistValue& version, c
     save();
 }
 
-void Version::setBaseVersion(const engine::PlistValue& version) { raise("res_base", version, "setBaseVersion>>>>"); }
+void Version::setBaseVersion(const engine::PlistValue& version) {
+    raise("res_base", version, "setBaseVersion>>>>");
+}
 
 void Version::setClientVersion(const engine::PlistValue& version) {
     raise("res_client", version, "setClientVersion>>>>");
@@ -87,6 +89,8 @@ double Version::getGameVersion(int kind) const {
     return number(get("res_game_" + std::to_string(kind))).value_or(0);
 }
 
-bool Version::save() const { return engine::FileUtils::getInstance().writePlist(info_, path_); }
+bool Version::save() const {
+    return engine::FileUtils::getInstance().writePlist(info_, path_);
+}
 
 } // namespace base

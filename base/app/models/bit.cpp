@@ -57,10 +57,18 @@ double b2d(const Digits& digits) {
     return n;
 }
 
-double _and(double a, double b) { return static_cast<double>(toWord(a) & toWord(b)); }
-double _or(double a, double b) { return static_cast<double>(toWord(a) | toWord(b)); }
-double _xor(double a, double b) { return static_cast<double>(toWord(a) ^ toWord(b)); }
-double _not(double a) { return static_cast<double>(~toWord(a)); }
+double _and(double a, double b) {
+    return static_cast<double>(toWord(a) & toWord(b));
+}
+double _or(double a, double b) {
+    return static_cast<double>(toWord(a) | toWord(b));
+}
+double _xor(double a, double b) {
+    return static_cast<double>(toWord(a) ^ toWord(b));
+}
+double _not(double a) {
+    return static_cast<double>(~toWord(a));
+}
 
 double _rshift(double a, double n) {
     if (!(n >= 1 && n <= 31) || n != static_cast<int>(n)) {

@@ -63,8 +63,8 @@ std::shared_ptr<ViewBase> AppBase::run(const std::optional<std::string>& sceneNa
     return enterScene(sceneName.value_or(configs_.defaultSceneName));
 }
 
-std::shared_ptr<ViewBase> AppBase::enterScene(const std::string& name, const std::optional<std::string>& transition,
-                                              double time) {
+std::shared_ptr<ViewBase> AppBase::enterScene(const std::string& name,
+                                              const std::optional<std::string>& transition, double time) {
     auto view = createView(name);
     view->showWithScene(transition, time);
     return view;
@@ -108,8 +108,9 @@ std::shared_ptr<ViewBase> AppBase::createView(const std::string& name) {
             return view;
         }
     }
-    throw std::runtime_error(fmt::format("AppBase:createView() - not found view \"{}\" in search paths \"{}\"", name,
-                                         joined(configs_.viewsRoot)));
+    throw std::runtime_error(
+        fmt::format("AppBase:createView() - not found view \"{}\" in search paths \"{}\"", name,
+                    joined(configs_.viewsRoot)));
 }
 
 } // namespace base

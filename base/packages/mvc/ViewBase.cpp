@@ -10,12 +10,9 @@
 #include <stdexcept>
 
 namespace base {
-namespace {
-// TEMPORARY until the layout loader lands.
-engine::Node::Ptr loadLayoutFile(const std::string&) { return nullptr; }
-} // namespace
-
-ViewBase::ViewBase(AppBase& app, std::string name) : app_(app.weak_from_this().lock()), name_(std::move(name)) {
+ViewBase::ViewBase(AppBase& app, std::string name)
+    : app_(app.weak_from_this().lock())
+    , name_(std::move(name)) {
     if (!app_) {
         // An application object that is not shared (a test's own): held without ownership.
         app_ = std::shared_ptr<AppBase>(std::shared_ptr<AppBase>(), &app);
@@ -23,24 +20,7 @@ ViewBase::ViewBase(AppBase& app, std::string name) : app_(app.weak_from_this().l
 }
 
 void ViewBase::construct() {
-    if (const auto file = resourceFilename()) {
-        createResoueceNode(*file);
-    }
     onCreate();
-}
-
-void ViewBase::createResoueceNode(const std::string& file) {
-    if (resourceNode_) {
-        resourceNode_->removeFromParent();
-        resourceNode_.reset();
-    }
-    engine::Node::Ptr node = loadLayoutFile(file);
-    if (!node) {
-        throw std::runtime_error(
-            fmt::format("ViewBase:createResoueceNode() - load resouce node from file \"{}\" failed", file));
-    }
-    resourceNode_ = node;
-    addChild(node);
 }
 
 std::shared_ptr<ViewBase> ViewBase::showWithScene(const std::optional<std::string>& transition, double time) {

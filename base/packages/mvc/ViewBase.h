@@ -33,10 +33,6 @@ public:
     const std::string& getName() const { return name_; }
     const engine::Node::Ptr& getResourceNode() const { return resourceNode_; }
 
-    // Loads a layout file as the view's resource node (replacing an earlier one). Throws with the text
-    // "ViewBase:createResoueceNode() - load resouce node from file \"<file>\" failed" on failure.
-    void createResoueceNode(const std::string& file);
-
     // Puts the view into a new scene named after it and runs that scene: at once without a transition
     // name, or with "FADE" over `time` seconds.
     std::shared_ptr<ViewBase> showWithScene(const std::optional<std::string>& transition = std::nullopt,
@@ -50,8 +46,6 @@ public:
 protected:
     // The view's own construction, run once at the end of construct(); the default does nothing.
     virtual void onCreate() {}
-    // The layout file the view's class declares, if any.
-    virtual std::optional<std::string> resourceFilename() const { return std::nullopt; }
 
 private:
     void construct();

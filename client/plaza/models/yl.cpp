@@ -57,17 +57,40 @@ YL& yl() {
     return table;
 }
 
-void YL::reset() { *this = YL{}; }
+void YL::reset() {
+    *this = YL{};
+}
 
 void YL::load() {
     GAME_NOTICE_TYPE = {
-        {land, "斗地主"},           {zjh, "炸金花"},        {oxbattle, "百人牛牛"},   {oxnew, "抢庄牛牛"},
-        {balckred, "红黑大战"},     {longhudou, "龙虎斗"},  {baccaratnew, "百家乐"},  {buyu, "捕鱼"},
-        {sparrowtwo, "二人麻将"},   {sharkbattle, "狮子王国"}, {bcbm, "奔驰宝马"},   {sparrowxl, "血流麻将"},
-        {runfasthn, "跑得快"},      {dezhoupuke, "德州扑克"}, {fruitslot, "水果机"},  {winplay, "连环夺宝"},
-        {baccaratnew_video, "视讯百家乐"}, {blackjack, "21点"}, {eluosizp, "俄罗斯转盘"}, {cqssc, "彩票"},
-        {suoha, "梭哈"},            {saibao, "百人骰宝"},   {hbsl, "红包扫雷"},       {saibao_video, "视讯骰宝"},
-        {tuitongzi, "百人二八杠"},  {sangong, "三公"},      {tp, "TeenPatti"},        {rummy, "Rummy"},
+        {land, "斗地主"},
+        {zjh, "炸金花"},
+        {oxbattle, "百人牛牛"},
+        {oxnew, "抢庄牛牛"},
+        {balckred, "红黑大战"},
+        {longhudou, "龙虎斗"},
+        {baccaratnew, "百家乐"},
+        {buyu, "捕鱼"},
+        {sparrowtwo, "二人麻将"},
+        {sharkbattle, "狮子王国"},
+        {bcbm, "奔驰宝马"},
+        {sparrowxl, "血流麻将"},
+        {runfasthn, "跑得快"},
+        {dezhoupuke, "德州扑克"},
+        {fruitslot, "水果机"},
+        {winplay, "连环夺宝"},
+        {baccaratnew_video, "视讯百家乐"},
+        {blackjack, "21点"},
+        {eluosizp, "俄罗斯转盘"},
+        {cqssc, "彩票"},
+        {suoha, "梭哈"},
+        {saibao, "百人骰宝"},
+        {hbsl, "红包扫雷"},
+        {saibao_video, "视讯骰宝"},
+        {tuitongzi, "百人二八杠"},
+        {sangong, "三公"},
+        {tp, "TeenPatti"},
+        {rummy, "Rummy"},
         {tp_joker, "VireRavod Adaze"},
     };
 
@@ -78,20 +101,32 @@ void YL::load() {
     GAME_NOTICE_DESCR[zjh] = "恭喜x在x中拿到x一把赢得x！";
     GAME_NOTICE_DESCR[oxnew] = "恭喜x在x中拿到x一把赢得x！";
     GAME_NOTICE_DESCR[fruitslot] = "恭喜！x在x中获得jackpot彩池赢了x！";
-    for (int kind : {102, 104, 105, 106, 107, 109, 110, 111, 112, 113, 118, 120, 121, 122, 123, 124, 125, 127, 133}) {
+    for (int kind :
+         {102, 104, 105, 106, 107, 109, 110, 111, 112, 113, 118, 120, 121, 122, 123, 124, 125, 127, 133}) {
         GAME_NOTICE_DESCR[kind] = "恭喜！x在x中一把赢了x！";
     }
 
     // Card names of the win broadcast, per game and card type.
     GAME_NOTICE_CARD_TYPE = {
-        {tp, {{1, "card_type_1"}, {2, "card_type_2"}, {3, "card_type_3"}, {4, "card_type_4"}, {5, "card_type_5"},
-              {6, "card_type_6"}}},
-        {tp_joker, {{1, "card_type_1"}, {2, "card_type_2"}, {3, "card_type_3"}, {4, "card_type_4"},
-                    {5, "card_type_5"}, {6, "card_type_6"}}},
+        {tp,
+         {{1, "card_type_1"},
+          {2, "card_type_2"},
+          {3, "card_type_3"},
+          {4, "card_type_4"},
+          {5, "card_type_5"},
+          {6, "card_type_6"}}},
+        {tp_joker,
+         {{1, "card_type_1"},
+          {2, "card_type_2"},
+          {3, "card_type_3"},
+          {4, "card_type_4"},
+          {5, "card_type_5"},
+          {6, "card_type_6"}}},
     };
 
     // The crowd games of the platform; neither game of this client is one.
-    GAME_TYPE_BAIREN = {oxbattle, balckred, longhudou, baccaratnew, sharkbattle, bcbm, fruitslot, saibao, tuitongzi};
+    GAME_TYPE_BAIREN = {oxbattle, balckred,  longhudou, baccaratnew, sharkbattle,
+                        bcbm,     fruitslot, saibao,    tuitongzi};
 
     using P = engine::TargetPlatform;
     DEVICE_TYPE_LIST = {
@@ -101,8 +136,8 @@ void YL::load() {
     };
 
     CHAT_LAB_LIST = {
-        "Hurry up, please!",       "Nice hand!",         "Good luck everyone!", "Let's play another round!",
-        "Don't run away!",         "You are so lucky!",  "I'm all in!",         "Well played!",
+        "Hurry up, please!", "Nice hand!",        "Good luck everyone!", "Let's play another round!",
+        "Don't run away!",   "You are so lucky!", "I'm all in!",         "Well played!",
     };
 
     POKER_VALUE.clear();
@@ -178,7 +213,8 @@ std::string formatNumberThousands(double n, bool keepRaw, const std::string& sep
     return text.substr(0, start) + grouped + text.substr(end);
 }
 
-std::string EllipsisByConfig(const std::string& text, double maxWidth, const std::optional<EllipsisConfig>& config) {
+std::string EllipsisByConfig(const std::string& text, double maxWidth,
+                             const std::optional<EllipsisConfig>& config) {
     if (!config) {
         return text;
     }
@@ -224,8 +260,12 @@ std::string EllipsisByConfig(const std::string& text, double maxWidth, const std
     return out;
 }
 
-double rShiftOp(double a, double n) { return std::floor(a / std::pow(2.0, n)); }
-double lShiftOp(double a, double n) { return a * std::pow(2.0, n); }
+double rShiftOp(double a, double n) {
+    return std::floor(a / std::pow(2.0, n));
+}
+double lShiftOp(double a, double n) {
+    return a * std::pow(2.0, n);
+}
 
 std::vector<std::string> tab_cutText(const std::string& text, size_t* byteLength) {
     std::vector<std::string> chars;
@@ -250,14 +290,17 @@ std::vector<std::string> tab_cutText(const std::string& text, size_t* byteLength
     return chars;
 }
 
-size_t stringCount(const std::optional<std::string>& text) { return text ? tab_cutText(*text).size() : 0; }
+size_t stringCount(const std::optional<std::string>& text) {
+    return text ? tab_cutText(*text).size() : 0;
+}
 
 std::string getLevelDescribe(double score) {
-    static const double thresholds[] = {2000,      4000,      8000,       20000,      40000,     80000,
-                                        150000,    300000,    500000,     1000000,    2000000,   5000000,
-                                        10000000,  50000000,  100000000,  500000000,  1000000000};
-    static const char* titles[] = {"务农", "佃户", "雇工", "作坊主", "农场主", "地主", "大地主", "财主", "富翁",
-                                   "大富翁", "小财神", "大财神", "赌棍", "赌侠", "赌王", "赌圣", "赌神", "职业赌神"};
+    static const double thresholds[] = {2000,     4000,     8000,      20000,     40000,     80000,
+                                        150000,   300000,   500000,    1000000,   2000000,   5000000,
+                                        10000000, 50000000, 100000000, 500000000, 1000000000};
+    static const char* titles[] = {"务农",   "佃户", "雇工", "作坊主", "农场主", "地主",
+                                   "大地主", "财主", "富翁", "大富翁", "小财神", "大财神",
+                                   "赌棍",   "赌侠", "赌王", "赌圣",   "赌神",   "职业赌神"};
     for (int i = 16; i >= 0; --i) {
         if (score >= thresholds[i]) {
             return titles[i + 1];

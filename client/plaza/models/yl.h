@@ -50,10 +50,10 @@ struct YL {
                          tuitongzi = 320, sangong = 352, tp = 201, rummy = 202, tp_joker = 211, tp_ak47 = 221;
 
     // --- Hall page ids -------------------------------------------------------------------------------
-    static constexpr int SCENE_ROOMLIST = 1, SCENE_ROOM = 2, SCENE_GAME = 3, SCENE_GAMELIST = 4, SCENE_SHOP = 5,
-                         SCENE_BANK = 6, SCENE_BINDING = 7, SCENE_BINGDINGMOBILEGIFT = 8, SCENE_Recharge = 9,
-                         SCENE_KEFU = 10, SCENE_NOTICE = 11, SCENE_GAMENOTICE = 12, SCENE_TUIGUAN = 13,
-                         SCENE_FRIEND = 14, SCENE_FEEDBACKLIST = 15;
+    static constexpr int SCENE_ROOMLIST = 1, SCENE_ROOM = 2, SCENE_GAME = 3, SCENE_GAMELIST = 4,
+                         SCENE_SHOP = 5, SCENE_BANK = 6, SCENE_BINDING = 7, SCENE_BINGDINGMOBILEGIFT = 8,
+                         SCENE_Recharge = 9, SCENE_KEFU = 10, SCENE_NOTICE = 11, SCENE_GAMENOTICE = 12,
+                         SCENE_TUIGUAN = 13, SCENE_FRIEND = 14, SCENE_FEEDBACKLIST = 15;
 
     // --- Event names ---------------------------------------------------------------------------------
     static constexpr const char* QV_USERINFO_NOTIFY = "QV_USERINFO_NOTIFY";
@@ -121,7 +121,8 @@ YL& yl();
 
 // Text and number helpers of the constant table.
 std::string formatNumberThousands(double n, bool keepRaw = false, const std::string& separator = ",");
-std::string EllipsisByConfig(const std::string& text, double maxWidth, const std::optional<EllipsisConfig>& config);
+std::string EllipsisByConfig(const std::string& text, double maxWidth,
+                             const std::optional<EllipsisConfig>& config);
 using base::mod;
 using base::stringEllipsis;
 double rShiftOp(double a, double n);
