@@ -101,9 +101,12 @@ bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool lo
         return false;
     }
     Track& t = tracks_[track];
-    t = Track{};
     t.state = Track::State::Playing;
     t.current = std::move(entry);
+    t.started = false;
+    t.elapsedUs = 0;
+    t.loops = 0;
+    t.queue.clear();
     ++serial_;
     ensurePlayback();
     return true;
