@@ -2,10 +2,11 @@
 
 #include "base/NumberText.h"
 #include "base/app/models/AppDF.h"
-#include "client/external/Values.h"
+#include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 
 #include <fmt/printf.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,11 @@
 
 namespace client::ExternalFun {
 namespace {
+
+// The number a text spells (a decimal number and nothing else), or nothing.
+std::optional<double> toNumber(const std::string& text) {
+    return json::numberOf(nlohmann::json(text));
+}
 
 std::string withoutCommas(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());

@@ -1,7 +1,7 @@
 #include "client/external/Utils.h"
 
 #include "base/logger.h"
-#include "client/external/Values.h"
+#include "client/plaza/models/JsonFields.h"
 
 #include <fmt/printf.h>
 #include <nlohmann/json.hpp>
@@ -50,7 +50,7 @@ std::string valueText(const nlohmann::json& value) {
         return value.get<bool>() ? "true" : "false";
     }
     if (value.is_number()) {
-        return *textOf(&value);
+        return json::textOf(value).value_or("");
     }
     return value.dump();
 }
@@ -162,7 +162,7 @@ std::vector<std::pair<long long, nlohmann::json>> pairsByKeys(const nlohmann::js
         return out;
     }
     for (const auto& [key, value] : map.items()) {
-        const auto number = toNumber(key);
+        const auto number = json::numberOf(nlohmann::json(key));
         if (number && *number == std::floor(*number)) {
             out.emplace_back(static_cast<long long>(*number), value);
         }
