@@ -328,7 +328,8 @@ void Animate::update(double t) {
         return;
     }
     const auto total = static_cast<long>(frames.size() * std::max(animation_.loops, 1u));
-    long index = t >= 1.0 ? total - 1 : static_cast<long>(std::floor(t * static_cast<double>(total)));
+    // The small bias keeps a frame boundary reached exactly from reading as the frame before.
+    long index = t >= 1.0 ? total - 1 : static_cast<long>(std::floor(t * static_cast<double>(total) + 1e-9));
     index = std::clamp(index, 0L, total - 1);
     if (index != shown_) {
         shown_ = index;
