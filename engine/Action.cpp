@@ -67,7 +67,7 @@ void ActionManager::add(std::shared_ptr<Action> action) {
 void ActionManager::update(int64_t dtUs) {
     inPass_ = true;
     const size_t count = running_.size();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && i < running_.size(); ++i) { // clear() may run inside a callback
         std::shared_ptr<Action> action = running_[i];
         if (!action || !action->isActive()) {
             continue;

@@ -28,6 +28,8 @@ std::shared_ptr<EventListenerCustom> EventListenerCustom::create(std::string eve
 // ---- Registration ------------------------------------------------------------------------------
 
 void EventDispatcher::registerListener(const std::shared_ptr<EventListener>& listener) {
+    // A listener removed and added again may still have its old slot: it must not be called twice.
+    std::erase(listeners_, listener);
     listener->registered_ = true;
     listener->removed_ = false;
     listener->serial_ = nextSerial_++;

@@ -161,7 +161,8 @@ public:
     const OrbitState& getOrbitState() const { return orbit_; }
 
     // ---- Look -------------------------------------------------------------------------------------
-    // Opacity 0..255 (values outside are clamped). With cascading on, this node's displayed opacity
+    // Opacity 0..255 (values outside are clamped; round fractional values with roundToByte, as
+    // FadeTo does). With cascading on, this node's displayed opacity
     // and colour pass on to its children: child displayed = child own × parent displayed / 255.
     virtual void setOpacity(int opacity);
     uint8_t getOpacity() const { return opacity_; }
@@ -302,5 +303,10 @@ private:
     std::vector<std::shared_ptr<ScheduleEntry>> timers_;
     std::vector<std::shared_ptr<EventListener>> listeners_;
 };
+
+// Whether a world point falls on the node's content rectangle (touch handlers' hit test).
+inline bool hitTest(const Node& node, Vec2 worldPoint) {
+    return node.hitTest(worldPoint);
+}
 
 } // namespace engine

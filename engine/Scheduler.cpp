@@ -78,7 +78,7 @@ void Scheduler::setPaused(ScheduleHandle handle, bool paused) {
 void Scheduler::update(int64_t dtUs) {
     inUpdate_ = true;
     const size_t count = entries_.size();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && i < entries_.size(); ++i) { // clear() may run inside a callback
         const std::shared_ptr<ScheduleEntry> e = entries_[i];
         if (e->removed) {
             dirty_ = true; // possibly dropped by its node, which does not call in here

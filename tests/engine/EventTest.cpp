@@ -325,6 +325,27 @@ TEST_F(EventTest, CustomEventRemovalAndAdditionDuringADispatch) {
     events.clear();
     dispatcher().dispatchCustomEvent(ev);
     EXPECT_EQ(events, (Events{"first", "added"}));
+
+    // A listener removed and registered again inside a dispatch is called once per dispatch after.
+    dispatcher().removeCustomListeners(ev);
+    bool readded = false;
+    dispatcher().addCustomListener(
+        ev,
+        [&](const EventCustom&) {
+            events.push_back("readd");
+            if (!readded) {
+                readded = true;
+                dispatcher().removeEventListener(second);
+                dispatcher().addEventListenerWithFixedPriority(second, 2);
+                dispatcher().addEventListenerWithFixedPriority(second, 2); // refused: already registered
+            }
+        },
+        1);
+    dispatcher().addEventListenerWithFixedPriority(second, 2);
+    dispatcher().dispatchCustomEvent(ev);
+    events.clear();
+    dispatcher().dispatchCustomEvent(ev);
+    EXPECT_EQ(events, (Events{"readd", "second"}));
 }
 
 TEST_F(EventTest, ATouchTestsHitsAgainstWorldTransforms) {
