@@ -76,6 +76,21 @@ void Widget::setHighlighted(bool highlighted) {
     onLookChanged();
 }
 
+void Widget::adaptSizeToImage(Size imageSize) {
+    if (!followsImage_ || keepsOwnSize() || imageSize == Size{}) {
+        return;
+    }
+    adapting_ = true;
+    setContentSize(imageSize);
+    adapting_ = false;
+}
+
+void Widget::onContentSizeChanged() {
+    if (!adapting_) {
+        followsImage_ = false;
+    }
+}
+
 // ---- Listener ----------------------------------------------------------------------------------
 
 void Widget::ensureListener() {
@@ -236,6 +251,7 @@ void Widget::copyWidgetState(const Widget& o) {
     zoomScale_ = o.zoomScale_;
     flippedX_ = o.flippedX_;
     flippedY_ = o.flippedY_;
+    followsImage_ = o.followsImage_;
     setSwallowTouches(o.swallow_);
     setTouchEnabled(o.touchEnabled_);
 }

@@ -2,32 +2,13 @@
 
 #include "engine/Event.h"
 #include "engine/Node.h"
+#include "engine/WidgetImage.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace engine {
-
-// Where a widget image comes from: a file found through the search paths, or a sprite frame of the
-// sprite-frame cache.
-enum class ImageSource { File, Frame };
-
-// A widget image as the widget was asked to show it. `found` tells whether the file or frame existed
-// when it was loaded, `size` is its original size then (zero when not found).
-struct WidgetImage {
-    std::string name;
-    ImageSource source = ImageSource::File;
-    bool found = false;
-    Size size;
-
-    bool empty() const { return name.empty(); }
-    bool operator==(const WidgetImage&) const = default;
-};
-
-// Looks the image up (texture cache for files, sprite-frame cache for frames) and fills found and size.
-// A name that is not found is logged once per call. An empty name gives an empty image.
-WidgetImage resolveWidgetImage(const std::string& name, ImageSource source);
 
 // Base of the interactive nodes. Anchor (0.5, 0.5); opacity and colour cascade.
 //
@@ -86,6 +67,11 @@ public:
     void setFlippedY(bool flipped) { flippedY_ = flipped; }
     bool isFlippedY() const { return flippedY_; }
 
+    // Image widgets take their image's size until a size is set (any setContentSize from outside
+    // turns this off) or nine-slice is on.
+    void setSizeFollowsImage(bool follows) { followsImage_ = follows; }
+    bool sizeFollowsImage() const { return followsImage_; }
+
     bool isHighlighted() const { return highlighted_; }
     Look getLook() const;
 
@@ -129,6 +115,11 @@ protected:
     virtual void onLookChanged() {}
 
     void setHighlighted(bool highlighted);
+    // Takes the image's size as the content size while the size follows the image (and the widget
+    // is not nine-slice: keepsOwnSize()). A missing image (zero size) changes nothing.
+    void adaptSizeToImage(Size imageSize);
+    virtual bool keepsOwnSize() const { return false; }
+    void onContentSizeChanged() override;
     void reportTouch(TouchEventType type);
 
     Ptr cloneSelf() const override;
@@ -147,6 +138,8 @@ private:
     float zoomScale_ = 0.1f;
     bool flippedX_ = false;
     bool flippedY_ = false;
+    bool followsImage_ = true;
+    bool adapting_ = false;
 
     bool highlighted_ = false;
     bool pressing_ = false;
