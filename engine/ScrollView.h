@@ -96,7 +96,9 @@ protected:
     void dragMoved(const Touch& touch);
     void dragEnded();
 
-    bool scrollsVertically() const { return direction_ == Direction::Vertical || direction_ == Direction::Both; }
+    bool scrollsVertically() const {
+        return direction_ == Direction::Vertical || direction_ == Direction::Both;
+    }
     bool scrollsHorizontally() const {
         return direction_ == Direction::Horizontal || direction_ == Direction::Both;
     }

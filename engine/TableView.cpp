@@ -168,8 +168,9 @@ void TableView::updateCells() {
         if (!cell->getParent()) {
             getInnerContainer()->addChild(cell);
         }
-        const auto at = std::find_if(used_.begin(), used_.end(),
-                                     [idx](const std::shared_ptr<TableViewCell>& c) { return c->getIdx() > idx; });
+        const auto at =
+            std::find_if(used_.begin(), used_.end(),
+                         [idx](const std::shared_ptr<TableViewCell>& c) { return c->getIdx() > idx; });
         used_.insert(at, cell);
     }
 }

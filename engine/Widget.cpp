@@ -100,10 +100,18 @@ void Widget::ensureListener() {
     // A fresh listener each time: a cleanup removes the old one from the dispatcher for good.
     listener_ = EventListenerTouchOneByOne::create();
     listener_->setSwallowTouches(swallow_);
-    listener_->onTouchBegan = [this](const Touch& t) { return onTouchBegan(t); };
-    listener_->onTouchMoved = [this](const Touch& t) { onTouchMoved(t); };
-    listener_->onTouchEnded = [this](const Touch& t) { onTouchEnded(t); };
-    listener_->onTouchCancelled = [this](const Touch& t) { onTouchCancelled(t); };
+    listener_->onTouchBegan = [this](const Touch& t) {
+        return onTouchBegan(t);
+    };
+    listener_->onTouchMoved = [this](const Touch& t) {
+        onTouchMoved(t);
+    };
+    listener_->onTouchEnded = [this](const Touch& t) {
+        onTouchEnded(t);
+    };
+    listener_->onTouchCancelled = [this](const Touch& t) {
+        onTouchCancelled(t);
+    };
     Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
 }
 

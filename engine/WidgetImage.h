@@ -18,8 +18,8 @@ enum class ImageSource { File, Frame };
 struct WidgetImage {
     std::string name;
     ImageSource source = ImageSource::File;
-    TexturePtr texture;    // File images
-    SpriteFramePtr frame;  // Frame images
+    TexturePtr texture;   // File images
+    SpriteFramePtr frame; // Frame images
 
     bool empty() const { return name.empty(); }
     bool found() const { return texture != nullptr || frame != nullptr; }
