@@ -34,7 +34,7 @@ void LabelAtlas::initWithString(const std::string& text, const std::string& char
     itemWidth_ = std::max(itemWidth, 0);
     itemHeight_ = std::max(itemHeight, 0);
     startChar_ = startChar;
-    texture_ = charMapFile.empty() ? nullptr : TextureCache::getInstance().addImage(charMapFile);
+    texture_ = charMapFile.empty() ? nullptr : TextureCache::getInstance().tryAddImage(charMapFile);
     if (!texture_) {
         log(LogLevel::Warn,
             "atlas label \"" + getName() + "\": character map not found: \"" + charMapFile + "\"");

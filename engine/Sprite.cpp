@@ -71,7 +71,7 @@ bool Sprite::setTexture(const std::string& file) {
         return setSpriteFrame(file);
     }
     imageName_ = file;
-    const TexturePtr texture = file.empty() ? nullptr : TextureCache::getInstance().addImage(file);
+    const TexturePtr texture = file.empty() ? nullptr : TextureCache::getInstance().tryAddImage(file);
     if (!texture) {
         markMissing("image", file);
         return false;

@@ -33,9 +33,19 @@ TexturePtr TextureCache::adopt(const std::string& fullPath, int pixelsWide, int 
 }
 
 TexturePtr TextureCache::addImage(const std::string& path) {
+    return load(path, true);
+}
+
+TexturePtr TextureCache::tryAddImage(const std::string& path) {
+    return load(path, false);
+}
+
+TexturePtr TextureCache::load(const std::string& path, bool logFailure) {
     const std::string full = resolve(path);
     if (full.empty()) {
-        log(LogLevel::Warn, "image not found: \"" + path + "\"");
+        if (logFailure) {
+            log(LogLevel::Warn, "image not found: \"" + path + "\"");
+        }
         return nullptr;
     }
     if (auto it = textures_.find(full); it != textures_.end()) {
@@ -43,7 +53,9 @@ TexturePtr TextureCache::addImage(const std::string& path) {
     }
     const auto header = readImageHeaderFromFile(full);
     if (!header) {
-        log(LogLevel::Warn, "not a PNG or JPEG image: \"" + path + "\"");
+        if (logFailure) {
+            log(LogLevel::Warn, "not a PNG or JPEG image: \"" + path + "\"");
+        }
         return nullptr;
     }
     return adopt(full, header->width, header->height);

@@ -23,6 +23,8 @@ public:
     // line when the file is missing or is not an image.
     TexturePtr addImage(const std::string& path);
     TexturePtr load(const std::string& path) { return addImage(path); }
+    // The same without the log line, for callers that report the failure themselves.
+    TexturePtr tryAddImage(const std::string& path);
     // Reads the file on a worker; fn gets the texture (or null on failure) on the main thread, in the
     // completion phase of a later step, never synchronously. A cached texture is reported the same way.
     void loadAsync(const std::string& path, AsyncCallback fn);
@@ -49,6 +51,7 @@ private:
     TextureCache() = default;
     // The full path of a name, or "" (quietly: callers log once).
     static std::string resolve(const std::string& path);
+    TexturePtr load(const std::string& path, bool logFailure);
 
     std::map<std::string, TexturePtr> textures_;
     PixelFormat defaultFormat_ = PixelFormat::RGBA8888;
