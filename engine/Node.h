@@ -28,12 +28,14 @@ struct OrbitState {
     float angleX = 0;
 };
 
-// What a layout file and the layout pass keep on a node: the id by which the file's timeline addresses
-// it, whether it is the root of a loaded file (a timeline binds within its own file's nodes), and the
-// placement relative to the parent's content size that the layout pass applies (engine/LayoutPass.h).
+// What a layout file and the layout pass keep on a node: the id by which its file's timeline
+// addresses it, whether it is the root of a loaded file (a timeline binds within its own file's nodes)
+// and, for a file inlined into another, its id in that other file; and the placement relative to the
+// parent's content size that the layout pass applies (engine/LayoutPass.h).
 struct NodeLayoutData {
     int layoutId = -1;
     bool fileRoot = false;
+    int includeId = -1;
     std::optional<float> percentX, percentY;          // position as a fraction of the parent's size
     std::optional<float> percentWidth, percentHeight; // content size as a fraction of the parent's size
 };

@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 #include "ServiceTestSupport.h"
+#include "TestImages.h"
 #include "engine/FileUtils.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextMetrics.h"
@@ -9,36 +10,10 @@
 #include "engine/Widget.h"
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace widgettest {
-
-// The 8-byte signature and the IHDR chunk of a PNG of the given size: all the texture cache reads.
-inline std::string pngHeader(uint32_t width, uint32_t height) {
-    auto be32 = [](std::string& out, uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            out += static_cast<char>((v >> shift) & 0xFF);
-        }
-    };
-    std::string chunk = "IHDR";
-    be32(chunk, width);
-    be32(chunk, height);
-    chunk += std::string{'\x08', '\x06', '\x00', '\x00', '\x00'}; // 8-bit RGBA, no interlace
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char ch : chunk) {
-        crc ^= static_cast<uint8_t>(ch);
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    std::string png = "\x89PNG\r\n\x1a\n";
-    be32(png, 13);
-    png += chunk;
-    be32(png, crc ^ 0xFFFFFFFFu);
-    return png;
-}
 
 // Engine tests of widgets and layouts: a running scene, a temporary resource folder first in the
 // search paths, fresh caches, and helpers for touches and for recording widget events.
@@ -59,9 +34,9 @@ protected:
         EngineTest::TearDown();
     }
 
-    // A PNG header file of the size under the temporary folder.
-    void writeImage(const std::string& name, uint32_t width, uint32_t height) {
-        servicetest::writeFile(folder / name, pngHeader(width, height));
+    // A PNG of the size under the temporary folder.
+    void writeImage(const std::string& name, int width, int height) {
+        mediatest::writePng(folder / name, width, height);
     }
     void writeFile(const std::string& name, const std::string& content) {
         servicetest::writeFile(folder / name, content);
