@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 #include "base/app/models/AppDF.h"
+#include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 
@@ -120,6 +121,10 @@ std::string ChangeScore(double value) {
     const std::string text = fmt::sprintf("%.2f", value);
     const auto number = toNumber(text);
     return number ? base::numberToText(*number) : text;
+}
+
+std::string ChangeScore() {
+    return ChangeScore(GlobalUserItem().lUserScore);
 }
 
 std::string ChangeScorePoint(const Amount& value, int decimals, const std::string& separator, bool intOnly) {

@@ -33,6 +33,8 @@ private:
 // The value rounded to two decimals, as a number written as text: 12.50 shows as 12.5, 10.00 as 10.
 // An infinite or undefined value gives its two-decimal text ("inf", "nan"). Never grouped.
 std::string ChangeScore(double value);
+// The same for the user's carried score (lUserScore of GlobalUserItem).
+std::string ChangeScore();
 
 // The text of an amount, every "," removed from the result. Without the money ratio of appdf (this
 // client) it is the number's own text grouped with the separator; with it the value over bili, cut

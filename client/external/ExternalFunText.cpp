@@ -1,9 +1,13 @@
 #include "client/external/ExternalFunText.h"
 
 #include "base/logger.h"
+#include "client/external/Utils.h"
+#include "engine/Label.h"
+#include "engine/Text.h"
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string_view>
 
 namespace client::ExternalFun {
@@ -205,6 +209,56 @@ std::vector<std::string> utf8StringSplit(const std::string& text) {
     forEachCharacter(text, false,
                      [&](std::string_view character, unsigned) { characters.emplace_back(character); });
     return characters;
+}
+
+namespace {
+
+// The first font size of each label transName has written, kept while the label lives.
+struct FirstSize {
+    std::weak_ptr<engine::Node> node;
+    float size = 0;
+};
+
+std::map<const engine::Node*, FirstSize>& firstSizes() {
+    static std::map<const engine::Node*, FirstSize> sizes;
+    return sizes;
+}
+
+float firstFontSize(const std::shared_ptr<engine::Node>& node, float current) {
+    auto& sizes = firstSizes();
+    std::erase_if(sizes, [](const auto& entry) { return entry.second.node.expired(); });
+    const auto it = sizes.find(node.get());
+    if (it != sizes.end() && it->second.node.lock() == node) {
+        return it->second.size;
+    }
+    sizes[node.get()] = FirstSize{node, current};
+    return current;
+}
+
+} // namespace
+
+std::optional<std::string> transName(const std::string& name, const std::weak_ptr<engine::Node>& label) {
+    const auto node = label.lock();
+    if (!node) {
+        return std::nullopt;
+    }
+    const std::size_t budget = maxStrlen.value_or(10);
+    const std::string shown = Utils::stringFormat(name, budget);
+    const bool cut = name.size() > budget;
+    if (const auto text = std::dynamic_pointer_cast<engine::Text>(node)) {
+        const float first = firstFontSize(node, text->getFontSize());
+        text->setString(shown);
+        text->setFontSize(cut ? first - 2 : first);
+        return name;
+    }
+    if (const auto plain = std::dynamic_pointer_cast<engine::Label>(node)) {
+        // One size serves TTF and system-font labels alike.
+        const float first = firstFontSize(node, plain->getFontSize());
+        plain->setString(shown);
+        plain->setFontSize(cut ? first - 2 : first);
+        return name;
+    }
+    return std::nullopt;
 }
 
 } // namespace client::ExternalFun

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace engine {
+class Node;
+}
 
 // Display width, cutting and character filters of typed texts. Texts are UTF-8 bytes; the width rule
 // counts a byte above 128 as the start of a three-byte character of width 2 and any other byte as a
@@ -46,5 +51,14 @@ std::string filterEmoji(const std::string& text);
 bool isContainEmoji(const std::string& text);
 // The text's UTF-8 characters: a byte 0..127 or 194..244 with its following bytes 128..191.
 std::vector<std::string> utf8StringSplit(const std::string& text);
+
+// The byte budget of transName when set (nothing in this client sets it); 10 otherwise.
+inline std::optional<std::size_t> maxStrlen;
+
+// Writes the name into a text label (engine::Text or engine::Label), cut by Utils::stringFormat to the
+// budget. A name over the budget shows 2 points smaller than the label's first font size, which the
+// label keeps; a name that fits shows at that first size. Gives the uncut name, or nothing when the
+// label is gone (or is no text label).
+std::optional<std::string> transName(const std::string& name, const std::weak_ptr<engine::Node>& label);
 
 } // namespace client::ExternalFun

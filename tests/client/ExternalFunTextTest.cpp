@@ -48,7 +48,8 @@ TEST(GetMaxStringLen, CutsBeforeTheFirstCharacterPastTheWidth) {
         // The three-byte step would end inside the second é; the cut keeps whole characters.
         {kTwoByte + kTwoByte, 3, kTwoByte, 3},
         {kTwoByte + kTwoByte + kTwoByte, 2, kTwoByte, 3},
-        // An emoji is a wide step and a narrow one (its last byte is 0x80); a cut between them drops it whole.
+        // An emoji is a wide step and a narrow one (its last byte is 0x80); a cut between them drops it
+        // whole.
         {kEmoji + "a", 2, "", 1},
         {"a" + kEmoji, 3, "a", 2},
     };
