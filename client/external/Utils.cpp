@@ -1,7 +1,10 @@
 #include "client/external/Utils.h"
 
 #include "base/logger.h"
+#include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
+#include "client/plaza/models/yl.h"
+#include "engine/AudioEngine.h"
 
 #include <fmt/printf.h>
 #include <nlohmann/json.hpp>
@@ -180,6 +183,12 @@ void copyToTable(nlohmann::json& target, const nlohmann::json& source) {
     }
     for (const auto& [key, value] : source.items()) {
         target[key] = value;
+    }
+}
+
+void playTipSound(const std::string& file) {
+    if (GlobalUserItem().bSoundAble) {
+        yl().soundEffect = engine::AudioEngine::getInstance().playEffect(file);
     }
 }
 

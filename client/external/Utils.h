@@ -49,6 +49,12 @@ std::vector<std::pair<long long, nlohmann::json>> pairsByKeys(const nlohmann::js
 // Copies every member of the source object into the target object.
 void copyToTable(nlohmann::json& target, const nlohmann::json& source);
 
+// ---- Popups and sounds ------------------------------------------------------------------------------
+
+// Plays the sound file once when effects are on (bSoundAble of GlobalUserItem) and keeps its effect id
+// in soundEffect of yl.
+void playTipSound(const std::string& file);
+
 // ---- Calls of the platform's HTTP interface --------------------------------------------------------
 //
 // Each call returns at once; its callback runs later, on the main thread, exactly once (the read

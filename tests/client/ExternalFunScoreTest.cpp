@@ -1,6 +1,7 @@
 #include "client/external/ExternalFunScore.h"
 
 #include "base/app/models/AppDF.h"
+#include "client/plaza/models/GlobalUserItem.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,10 @@ TEST(ChangeScore, RoundsToTwoDecimalsAndWritesTheShortestNumber) {
     }
     EXPECT_EQ(fun::ChangeScore(std::numeric_limits<double>::infinity()), "inf");
     EXPECT_EQ(fun::ChangeScore(-std::numeric_limits<double>::infinity()), "-inf");
+
+    client::GlobalUserItem().lUserScore = 1234.567;
+    EXPECT_EQ(fun::ChangeScore(), "1234.57"); // the carried score when no value is given
+    client::GlobalUserItem().reset();
 }
 
 struct PointCase {

@@ -107,3 +107,47 @@ TEST(Utf8, SplitsIntoCharactersAndFiltersByLeadByte) {
 }
 
 } // namespace
+
+#include "engine/Label.h"
+#include "engine/Text.h"
+#include "tests/support/ClientEnvironment.h"
+
+namespace {
+
+TEST(TransName, FitsTheNameAndLowersTheFontOnlyWhileItIsCut) {
+    testsupport::ClientEnvironment env;
+    auto label = engine::Label::createWithSystemFont("", "Arial", 20);
+    struct Step {
+        std::string name;
+        std::string shown;
+        float size;
+    };
+    const Step steps[] = {
+        {"Ramesh", "Ramesh", 20},
+        {"Ramachandran", "Ramachandr..", 18},
+        {"Ramachandran K", "Ramachandr..", 18}, // 2 below the first size, not below the last
+        {"网网网网", "网网网..", 18},
+        {"Ravi", "Ravi", 20},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(fun::transName(s.name, label), s.name);
+        EXPECT_EQ(label->getString(), s.shown) << s.name;
+        EXPECT_EQ(label->getFontSize(), s.size) << s.name;
+    }
+
+    auto text = engine::Text::create("", "Arial", 24);
+    fun::maxStrlen = 7;
+    EXPECT_EQ(fun::transName("Ramachandran", text), "Ramachandran");
+    fun::maxStrlen.reset();
+    EXPECT_EQ(text->getString(), "Ramacha..");
+    EXPECT_EQ(text->getFontSize(), 22);
+
+    std::weak_ptr<engine::Node> gone;
+    {
+        auto shortLived = engine::Label::createWithSystemFont("", "Arial", 20);
+        gone = shortLived;
+    }
+    EXPECT_EQ(fun::transName("Ramesh", gone), std::nullopt);
+}
+
+} // namespace
