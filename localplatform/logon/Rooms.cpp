@@ -1,6 +1,7 @@
 #include "localplatform/logon/Rooms.h"
 
 #include "client/header/Protocol.h"
+#include "engine/Log.h"
 #include "localplatform/Store.h"
 
 #include <nlohmann/json.hpp>
@@ -169,7 +170,11 @@ std::vector<Room> roomsFromSeed(const nlohmann::json& rooms, const std::vector<s
             known = known || k == std::to_string(r.wKindID);
         }
         if (!known) {
-            fail(i, "wKindID is not a kind of the game list");
+            // A game taken out of the game list takes its rooms with it.
+            engine::log(engine::LogLevel::Info, "seed rooms[" + std::to_string(i) + "]: kind " +
+                                                    std::to_string(r.wKindID) +
+                                                    " is not in the game list: left out");
+            continue;
         }
         r.wSortID = static_cast<uint16_t>(wholeOf(e, i, "wSortID", 0, kWord, true));
         if (!e.contains("szServerName") || !e["szServerName"].is_string() ||

@@ -45,8 +45,9 @@ struct Room {
     nlohmann::json json() const;
 };
 
-// The seed's "rooms" list (absent: none). Each entry needs wServerID (unique), wKindID (a kind of the
-// game list), wSortID, szServerName and lCellScore; the other record keys default to 0, except
+// The seed's "rooms" list (absent: none). Each entry needs wServerID (unique), wKindID, wSortID,
+// szServerName and lCellScore; a room of a kind the game list lacks is left out. The other record keys
+// default to 0, except
 // wServerType (GAME_GENRE_GOLD), lSitDownScore (lEnterScore) and wTableCount (10); "gameServer" (default
 // 0) picks the game server. Throws std::runtime_error naming the faulty entry and key.
 std::vector<Room> roomsFromSeed(const nlohmann::json& rooms, const std::vector<std::string>& kinds,
