@@ -1,4 +1,6 @@
+#include "Fixture.h"
 #include "client/header/CMD_LogonServer.h"
+#include "localplatform/Store.h"
 #include "localplatform/logon/Records.h"
 #include "localplatform/logon/Rooms.h"
 #include "native/CmdData.h"
@@ -57,46 +59,36 @@ TEST(LogonRecords, ABodyShorterThanTheFixedFieldsReadsNothing) {
     EXPECT_TRUE(packet.overrun());
 }
 
-TEST(LogonRecords, SeededRoomsAreChecked) {
-    const std::vector<std::string> kinds{"201", "211"};
-    const json good =
-        json::parse(R"([{"wServerID": 3, "wKindID": 201, "wSortID": 1, "szServerName": "Practice",
-                                      "lCellScore": 1}])");
-    const auto rooms = localplatform::roomsFromSeed(good, kinds, 1);
-    ASSERT_EQ(rooms.size(), 1u);
-    EXPECT_EQ(rooms[0].wServerType, client::GAME_GENRE_GOLD);
-    EXPECT_EQ(rooms[0].wTableCount, 10);
-    EXPECT_EQ(rooms[0].gameServer, 0u);
-    EXPECT_TRUE(localplatform::roomsFromSeed(json(), kinds, 1).empty());
-    // A room of a game that is not in the game list is left out.
-    const json otherKind = json::parse(R"([{"wServerID": 1, "wKindID": 999, "wSortID": 1, "szServerName": "A",
-                                           "lCellScore": 1}, {"wServerID": 2, "wKindID": 211, "wSortID": 1,
-                                           "szServerName": "B", "lCellScore": 1}])");
-    const auto kept = localplatform::roomsFromSeed(otherKind, kinds, 1);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].wServerID, 2);
-
-    struct Case {
-        const char* what;
-        const char* rooms;
-    };
-    const Case bad[] = {
-        {"duplicate id",
-         R"([{"wServerID": 1, "wKindID": 201, "wSortID": 1, "szServerName": "A", "lCellScore": 1},
-                             {"wServerID": 1, "wKindID": 211, "wSortID": 1, "szServerName": "B", "lCellScore": 1}])"},
-        {"no name", R"([{"wServerID": 1, "wKindID": 201, "wSortID": 1, "lCellScore": 1}])"},
-        {"no such game server",
-         R"([{"wServerID": 1, "wKindID": 201, "wSortID": 1, "szServerName": "A", "lCellScore": 1, "gameServer": 1}])"},
-        {"word out of range",
-         R"([{"wServerID": 70000, "wKindID": 201, "wSortID": 1, "szServerName": "A", "lCellScore": 1}])"},
-        {"negative entry score",
-         R"([{"wServerID": 1, "wKindID": 201, "wSortID": 1, "szServerName": "A", "lCellScore": 1, "lEnterScore": -5}])"},
-        {"not a list", R"({"wServerID": 1})"},
-    };
-    for (const auto& c : bad) {
-        EXPECT_THROW(localplatform::roomsFromSeed(json::parse(c.rooms), kinds, 1), std::runtime_error)
-            << c.what;
+TEST(LogonRecords, TheServerListOffersTheRoomsOfTheRunningGameServers) {
+    const auto dir = lptest::freshDir("rooms");
+    {
+        localplatform::Store store(dir / "s.sqlite");
+        for (const auto& [id, server] : {std::pair{7, 0}, std::pair{8, 1}, std::pair{9, 0}}) {
+            store
+                .prepare("INSERT INTO rooms(server_id, kind_id, sort_id, name, cell_score, enter_score, "
+                         "game_server) "
+                         "VALUES (?1, 201, ?2, 'Room', 5, 50, ?3)")
+                .bind(1, id)
+                .bind(2, 10 - id)
+                .bind(3, server)
+                .run();
+        }
+        const auto rooms = localplatform::listRooms(store, "127.0.0.1", {4567});
+        ASSERT_EQ(rooms.size(), 2u) << "the room on a second game server is left out";
+        EXPECT_EQ(rooms[0].wServerID, 9) << "by sort id";
+        EXPECT_EQ(rooms[1].wServerID, 7);
+        for (const auto& r : rooms) {
+            EXPECT_EQ(r.wServerPort, 4567);
+            EXPECT_EQ(r.szServerAddr, "127.0.0.1");
+            EXPECT_EQ(r.wServerType, client::GAME_GENRE_GOLD);
+            EXPECT_EQ(r.lSitDownScore, 50.0);
+            EXPECT_EQ(r.lCellScore, 5.0);
+            EXPECT_GT(r.wTableCount, 0);
+            EXPECT_EQ(r.record().body(client::tagGameServer).size(),
+                      static_cast<size_t>(client::LEN_GAME_SERVER_ITEM));
+        }
     }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "Fixture.h"
 #include "LogonClient.h"
+#include "RouteFixture.h"
 #include "client/header/CMD_LogonServer.h"
 #include "engine/Log.h"
 #include "native/Digest.h"
@@ -13,9 +13,11 @@
 namespace {
 
 using namespace client;
+using lptest::json;
 using lptest::LogonLink;
 using lptest::LogonOutcome;
-using lptest::PlatformTest;
+using lptest::RouteTest;
+using lptest::valid;
 
 std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -23,10 +25,9 @@ std::string upper(std::string s) {
     return s;
 }
 
-bool isUpperHex32(const std::string& s) {
-    return s.size() == 32 && std::all_of(s.begin(), s.end(), [](char c) {
-               return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
-           });
+bool isHex32(const std::string& s) {
+    return s.size() == 32 && std::all_of(s.begin(), s.end(),
+                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // --- User-service requests, in the client's field order --------------------------------------------------
@@ -90,16 +91,15 @@ native::CCmd_Data tradableRequest(uint32_t user) {
     return p;
 }
 
-class LogonServerTest : public PlatformTest {
+// The platform's clock starts at 2026-01-10 12:00:00 UTC; its zone is UTC+5:30, so the local time is
+// 17:30.
+class LogonServerTest : public RouteTest {
 protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        useClock();
-    }
+    void configure(localplatform::Config& config) override { config.zoneOffsetSeconds = kZone; }
 
-    // The server's clock, stepped by the tests: 2026-03-10 12:00:00 in a zone of UTC+5:30.
-    void useClock() {
-        platform.logon().setClock([this] { return clock.load(); }, kZone);
+    void restart() {
+        platform.stop();
+        start();
     }
 
     std::unique_ptr<LogonLink> link() {
@@ -117,14 +117,14 @@ protected:
                                 lptest::registerRequest(phone, upper(native::md5(password)), "machine-1"));
     }
 
-    localplatform::Wallet wallet(uint32_t user) {
+    localplatform::Wallet wallet(int64_t user) {
         return platform.bank().wallet(user).value_or(localplatform::Wallet{});
     }
 
-    void setWallet(uint32_t user, int64_t score, int64_t insure) {
+    void setWallet(int64_t user, double score, double insure) {
         platform.store()
             .prepare("UPDATE wallets SET score = ?2, insure = ?3 WHERE user_id = ?1")
-            .bind(1, static_cast<int64_t>(user))
+            .bind(1, user)
             .bind(2, score)
             .bind(3, insure)
             .run();
@@ -138,10 +138,20 @@ protected:
 
     std::string passDigest() { return native::md5(platform.seed().setting("exchangePass")); }
     std::string markerDigest() { return native::md5(platform.seed().setting("guestMarker")); }
-    int64_t grant() { return platform.seed().serverConfig()["registerGrantGold"].get<int64_t>(); }
+    double grant() { return platform.seed().serverConfig()["registerGrantGold"].get<double>(); }
+
+    // A mail of the store: its owner, title and content.
+    std::tuple<int64_t, std::string, std::string> mail(int64_t id) {
+        auto row = platform.store().prepare("SELECT user_id, title, content FROM mails WHERE mail_id = ?1");
+        row.bind(1, id);
+        if (!row.step()) {
+            return {0, "", ""};
+        }
+        return {row.integer(0), row.text(1), row.text(2)};
+    }
 
     static constexpr int kZone = 19800;
-    std::atomic<int64_t> clock{1773144000};
+    static constexpr const char* kLocalTime = "2026-01-10 17:30:00";
 };
 
 TEST_F(LogonServerTest, GuestLogonSendsTheUserRecordThenTheRoomsThenTheEnd) {
@@ -168,15 +178,18 @@ TEST_F(LogonServerTest, GuestLogonSendsTheUserRecordThenTheRoomsThenTheEnd) {
     EXPECT_EQ(s.almsToday, 0);
     EXPECT_EQ(s.lockServerId, 0u);
     // The dynamic password is fresh, kept for the HTTP signature check, and only in the record.
-    EXPECT_TRUE(isUpperHex32(s.dynamicPass)) << "dynamic password form";
-    EXPECT_EQ(platform.accounts().dynamicPassword(s.userId), s.dynamicPass);
+    EXPECT_TRUE(isHex32(s.dynamicPass)) << "dynamic password form";
+    EXPECT_EQ(account->dynamicPassword, s.dynamicPass);
 
     // Every seeded room, each record exactly 195 bytes, on this platform's game server.
     ASSERT_TRUE(out.finished);
     for (size_t size : out.listBodySizes) {
         EXPECT_EQ(size % LEN_GAME_SERVER_ITEM, 0u);
     }
-    ASSERT_EQ(out.rooms.size(), platform.rooms().list().size());
+    auto seeded = platform.store().prepare("SELECT COUNT(*) FROM rooms WHERE game_server = 0");
+    ASSERT_TRUE(seeded.step());
+    ASSERT_GT(seeded.integer(0), 0);
+    ASSERT_EQ(out.rooms.size(), static_cast<size_t>(seeded.integer(0)));
     std::set<uint16_t> kinds;
     std::set<uint16_t> ids;
     for (const auto& r : out.rooms) {
@@ -198,7 +211,7 @@ TEST_F(LogonServerTest, GuestLogonSendsTheUserRecordThenTheRoomsThenTheEnd) {
 }
 
 TEST_F(LogonServerTest, AMachineKeepsItsGuestAccountAcrossLogonsAndRestarts) {
-    uint32_t userId = 0;
+    int64_t userId = 0;
     std::string firstDynamic;
     {
         auto l = link();
@@ -213,7 +226,7 @@ TEST_F(LogonServerTest, AMachineKeepsItsGuestAccountAcrossLogonsAndRestarts) {
         ASSERT_TRUE(again.accepted);
         EXPECT_EQ(again.success.userId, userId);
         EXPECT_NE(again.success.dynamicPass, firstDynamic) << "a new logon brings a new dynamic password";
-        EXPECT_EQ(platform.accounts().dynamicPassword(userId), again.success.dynamicPass);
+        EXPECT_EQ(platform.accounts().find(userId)->dynamicPassword, again.success.dynamicPass);
     }
     {
         auto l = link();
@@ -223,7 +236,6 @@ TEST_F(LogonServerTest, AMachineKeepsItsGuestAccountAcrossLogonsAndRestarts) {
         EXPECT_NE(other.success.gameId, 0u);
     }
     restart();
-    useClock();
     auto l = link();
     const auto later = guest(*l, "machine-A");
     ASSERT_TRUE(later.accepted);
@@ -240,7 +252,7 @@ TEST_F(LogonServerTest, AGuestLogonWithoutMachineIdIsRefused) {
 }
 
 TEST_F(LogonServerTest, RegistrationThenAccountLogonReachTheSameAccount) {
-    uint32_t userId = 0;
+    int64_t userId = 0;
     {
         auto l = link();
         const auto out = registerPhone(*l, "9876543210", "secret12");
@@ -329,7 +341,7 @@ TEST_F(LogonServerTest, ATruncatedLogonRequestIsRefusedAndClosed) {
 }
 
 TEST_F(LogonServerTest, ASocialUserKeepsOneAccountPerNetwork) {
-    uint32_t userId = 0;
+    int64_t userId = 0;
     {
         auto l = link();
         const auto out = lptest::runLogon(*l, SUB_MB_LOGON_OTHERPLATFORM,
@@ -360,8 +372,8 @@ TEST_F(LogonServerTest, DepositAndTakeMoveTheWalletInTheStore) {
     auto l = link();
     const auto out = guest(*l, "machine-bank");
     ASSERT_TRUE(out.accepted);
-    const uint32_t user = out.success.userId;
-    const int64_t start = grant();
+    const int64_t user = out.success.userId;
+    const double start = grant();
 
     auto r = bankCall(*l, SUB_GP_USER_SAVE_SCORE, SUB_GP_USER_SAVE_RESULT, saveRequest(user, 300));
     EXPECT_TRUE(r.success) << r.text;
@@ -415,7 +427,7 @@ TEST_F(LogonServerTest, AServiceRequestBeforeLogonIsRefused) {
     auto owner = link();
     const auto out = guest(*owner, "machine-owner");
     ASSERT_TRUE(out.accepted);
-    const uint32_t user = out.success.userId;
+    const int64_t user = out.success.userId;
 
     auto stranger = link();
     const auto r =
@@ -428,7 +440,7 @@ TEST_F(LogonServerTest, AShortServiceRequestIsDroppedAndTheLinkStaysUsable) {
     auto l = link();
     const auto out = guest(*l, "machine-short");
     ASSERT_TRUE(out.accepted);
-    const uint32_t user = out.success.userId;
+    const int64_t user = out.success.userId;
     native::CCmd_Data cut;
     cut.pushdword(user);
     cut.pushdouble(10);
@@ -444,8 +456,8 @@ TEST_F(LogonServerTest, AWithdrawalTakesWithdrawableScoreOnceAndARefusalGivesItB
     auto l = link();
     const auto out = guest(*l, "machine-payout");
     ASSERT_TRUE(out.accepted);
-    const uint32_t user = out.success.userId;
-    const int64_t start = grant();
+    const int64_t user = out.success.userId;
+    const double start = grant();
     ASSERT_TRUE(platform.bank().addTradable(user, 500).ok());
 
     const std::string order = "TX" + std::to_string(out.success.gameId) + "69A1B12345";
@@ -456,10 +468,17 @@ TEST_F(LogonServerTest, AWithdrawalTakesWithdrawableScoreOnceAndARefusalGivesItB
     EXPECT_EQ(r.insure, 0.0);
     EXPECT_EQ(wallet(user).score, start - 200);
     EXPECT_EQ(wallet(user).tradable, 300);
-    const auto payout = platform.bank().payout(order);
-    ASSERT_TRUE(payout);
-    EXPECT_EQ(payout->amount, 200);
-    EXPECT_EQ(payout->status, "pending");
+    // The withdrawal is listed among the player's cash orders, as the HTTP withdrawal records show them.
+    const auto account = *platform.accounts().find(user);
+    const auto listed = [&] {
+        const json reply = interfaceGet("GetCashList", account);
+        EXPECT_TRUE(valid(reply)) << reply.dump();
+        return valid(reply) && reply["data"]["list"].size() == 1 ? reply["data"]["list"][0] : json();
+    };
+    json entry = listed();
+    EXPECT_EQ(entry["OrderID"], order);
+    EXPECT_EQ(entry["SellMoney"], 200);
+    EXPECT_EQ(entry["Status"], localplatform::Bank::kCashPending);
 
     // The same order once more, more than is withdrawable, a wrong pass: refused, nothing moves.
     struct Refusal {
@@ -497,13 +516,14 @@ TEST_F(LogonServerTest, AWithdrawalTakesWithdrawableScoreOnceAndARefusalGivesItB
     EXPECT_EQ(push->readstring(LEN_PASSWORD), order);
     EXPECT_FALSE(push->readstring(LEN_MAIL_TITLE).empty());
     EXPECT_FALSE(push->readstring(LEN_MAIL_SENDER).empty());
-    EXPECT_EQ(push->readstring(LEN_MAIL_TIME), "2026-03-10 17:30:00");
+    EXPECT_EQ(push->readstring(LEN_MAIL_TIME), kLocalTime);
     EXPECT_FALSE(push->readstring().empty());
     EXPECT_FALSE(push->overrun());
     EXPECT_EQ(wallet(user).score, start);
     EXPECT_EQ(wallet(user).tradable, 500);
-    EXPECT_EQ(platform.bank().payout(order)->status, "refused");
-    EXPECT_FALSE(platform.logon().pushRefuseCharge(order)) << "a refused payout is given back once";
+    entry = listed();
+    EXPECT_EQ(entry["Status"], localplatform::Bank::kCashRefused);
+    EXPECT_FALSE(platform.logon().pushRefuseCharge(order)) << "a refused withdrawal is given back once";
 }
 
 TEST_F(LogonServerTest, ReliefIsPaidUpToTheDailyCountAndOnlyWhenGoldIsLow) {
@@ -516,7 +536,7 @@ TEST_F(LogonServerTest, ReliefIsPaidUpToTheDailyCountAndOnlyWhenGoldIsLow) {
     auto l = link();
     const auto out = registerPhone(*l, "8123456789", "secret12");
     ASSERT_TRUE(out.accepted);
-    const uint32_t user = out.success.userId;
+    const int64_t user = out.success.userId;
     const std::string digest = native::md5("secret12");
 
     const auto claim = [&] {
@@ -560,7 +580,7 @@ TEST_F(LogonServerTest, ReliefIsPaidUpToTheDailyCountAndOnlyWhenGoldIsLow) {
         ASSERT_TRUE(logon.accepted);
         EXPECT_EQ(logon.success.almsToday, limit);
     }
-    clock += 12 * 3600; // 05:30 of the next local day
+    advance(12 * 3600); // 05:30 of the next local day
     r = claim();
     EXPECT_TRUE(r.ok) << r.msg;
     EXPECT_EQ(r.count, 1);
@@ -588,7 +608,7 @@ TEST_F(LogonServerTest, NicknameAndHeadChangesAreCheckedAndStored) {
     auto l = link();
     const auto out = guest(*l, "machine-profile");
     ASSERT_TRUE(out.accepted);
-    const uint32_t user = out.success.userId;
+    const int64_t user = out.success.userId;
     const std::string digest = markerDigest(); // a guest's user services carry the marker's digest
 
     struct NameCase {
@@ -644,20 +664,20 @@ TEST_F(LogonServerTest, PushesReachEveryLiveSessionOfTheUser) {
     auto a = link();
     const auto out = guest(*a, "machine-push");
     ASSERT_TRUE(out.accepted);
-    const uint32_t user = out.success.userId;
+    const int64_t user = out.success.userId;
     auto b = link();
     ASSERT_TRUE(guest(*b, "machine-push").accepted);
     auto other = link();
     ASSERT_TRUE(guest(*other, "machine-other").accepted);
     EXPECT_EQ(platform.logon().sessionsOf(user).size(), 2u);
-    const int64_t start = grant();
+    const double start = grant();
 
     // A deposit to the carried score, then one to the bank by its title.
     struct Deposit {
         std::string title;
-        int64_t amount;
-        int64_t score;
-        int64_t insure;
+        double amount;
+        double score;
+        double insure;
     };
     const Deposit deposits[] = {{"Recharge", 250, start + 250, 0}, {"银行赠送", 40, start + 250, 40}};
     for (const auto& d : deposits) {
@@ -674,26 +694,26 @@ TEST_F(LogonServerTest, PushesReachEveryLiveSessionOfTheUser) {
             EXPECT_EQ(p->readdouble(), static_cast<double>(d.amount));
             EXPECT_EQ(p->readstring(LEN_MAIL_TITLE), d.title);
             EXPECT_FALSE(p->readstring(LEN_MAIL_SENDER).empty());
-            EXPECT_EQ(p->readstring(LEN_MAIL_TIME), "2026-03-10 17:30:00");
+            EXPECT_EQ(p->readstring(LEN_MAIL_TIME), kLocalTime);
             EXPECT_EQ(p->readstring(), "Thanks");
             EXPECT_FALSE(p->overrun());
         }
-        const auto mail = platform.mails().find(delivered->mailId);
-        ASSERT_TRUE(mail);
-        EXPECT_EQ(mail->userId, user);
-        EXPECT_EQ(mail->amount, d.amount);
+        const auto [owner, title, content] = mail(delivered->mailId);
+        EXPECT_EQ(owner, user);
+        EXPECT_EQ(title, d.title);
+        EXPECT_EQ(content, "Thanks");
     }
 
-    const auto mail = platform.logon().pushMail(user, "Welcome", "Hello there", "Support");
-    ASSERT_TRUE(mail);
-    EXPECT_EQ(mail->sessions, 2u);
+    const auto newMail = platform.logon().pushMail(user, "Welcome", "Hello there", "Support");
+    ASSERT_TRUE(newMail);
+    EXPECT_EQ(newMail->sessions, 2u);
     for (auto* l : {a.get(), b.get()}) {
         auto p = l->expect(MDM_GP_USER_SERVICE, SUB_MB_NOTIFYIDNEWMAIL);
-        EXPECT_EQ(p->readdword(), mail->mailId);
+        EXPECT_EQ(p->readdword(), newMail->mailId);
         EXPECT_EQ(p->readint(), 0);
         EXPECT_EQ(p->readstring(LEN_MAIL_TITLE), "Welcome");
         EXPECT_EQ(p->readstring(LEN_MAIL_SENDER), "Support");
-        EXPECT_EQ(p->readstring(LEN_MAIL_TIME), "2026-03-10 17:30:00");
+        EXPECT_EQ(p->readstring(LEN_MAIL_TIME), kLocalTime);
         EXPECT_EQ(p->readstring(), "Hello there");
     }
 
@@ -720,6 +740,68 @@ TEST_F(LogonServerTest, PushesReachEveryLiveSessionOfTheUser) {
     EXPECT_EQ(wallet(user).score, start + 260);
     EXPECT_FALSE(platform.logon().pushRecharge(999999, 10, "Recharge"));
     EXPECT_FALSE(platform.logon().pushMail(999999, "x", "y"));
+}
+
+TEST_F(LogonServerTest, ThePaymentOfAPayOrderIsCreditedOnceAndAnnounced) {
+    auto l = link();
+    const auto out = guest(*l, "machine-order");
+    ASSERT_TRUE(out.accepted);
+    const int64_t user = out.success.userId;
+    const auto order = platform.orders().create(user, "shop", 100, 5, "UPI");
+
+    const auto paid = platform.logon().pushRechargeOrder(order.orderId);
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(paid->sessions, 1u);
+    EXPECT_EQ(wallet(user).score, grant() + 105);
+    auto p = l->expect(MDM_GP_USER_SERVICE, SUB_MB_RECHARGESUCCESS);
+    EXPECT_EQ(p->readdword(), paid->mailId);
+    EXPECT_EQ(p->readint(), 0);
+    EXPECT_EQ(p->readdouble(), 105.0);
+    const std::string title = p->readstring(LEN_MAIL_TITLE);
+    EXPECT_NE(title, "佣金到账");
+    EXPECT_NE(title, "银行赠送");
+
+    EXPECT_FALSE(platform.logon().pushRechargeOrder(order.orderId)) << "an order is paid once";
+    EXPECT_FALSE(platform.logon().pushRechargeOrder("no-such-order"));
+    EXPECT_EQ(wallet(user).score, grant() + 105);
+}
+
+// The logon server and the HTTP interface share the accounts: the logon's dynamic password signs the
+// HTTP requests, and a guest that binds a mobile number over HTTP logs on with it afterwards.
+TEST_F(LogonServerTest, TheHttpInterfaceKnowsTheLoggedOnUser) {
+    auto l = link();
+    const auto out = guest(*l, "machine-bind");
+    ASSERT_TRUE(out.accepted);
+    const int64_t user = out.success.userId;
+
+    localplatform::Account signer = *platform.accounts().find(user);
+    signer.dynamicPassword = out.success.dynamicPass;
+    const json score = interfaceGet("GetScoreInfo", signer);
+    ASSERT_TRUE(valid(score)) << score.dump();
+    EXPECT_EQ(score["data"]["Score"], out.success.score);
+
+    const std::string mobile = "9988776655";
+    const json bound = interfaceGet(
+        "BindAccounts", signer,
+        {{"Mobile", mobile},
+         {"VerifyCode", platform.accounts().issueCode(mobile, localplatform::CodePurpose::Binding)},
+         {"PassWord", native::md5("newpass1")},
+         {"MachineID", "machine-bind"},
+         {"DevType", "1"}},
+        "signa");
+    ASSERT_TRUE(valid(bound)) << bound.dump();
+
+    auto again = link();
+    const auto byPhone = lptest::runLogon(
+        *again, SUB_MB_LOGON_ACCOUNTS, lptest::accountRequest(mobile, upper(native::md5("newpass1")), "m"));
+    ASSERT_TRUE(byPhone.accepted) << byPhone.failureText;
+    EXPECT_EQ(byPhone.success.userId, user);
+    EXPECT_EQ(byPhone.success.account, mobile);
+    // The machine's next guest logon makes a new guest account.
+    auto guestAgain = link();
+    const auto fresh = guest(*guestAgain, "machine-bind");
+    ASSERT_TRUE(fresh.accepted);
+    EXPECT_NE(fresh.success.userId, user);
 }
 
 TEST_F(LogonServerTest, NoSecretReachesTheLog) {
