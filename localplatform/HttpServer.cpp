@@ -65,7 +65,7 @@ std::string urlDecode(std::string_view s) {
     return out;
 }
 
-// A form body ("&a=1&b=2"), for bodies that did not come with the form content type.
+// A query or form body ("&a=1&b=2"): "+" is a blank, "%XX" a byte; empty pairs are skipped.
 void parseForm(std::string_view body, std::map<std::string, std::string>& params) {
     size_t start = 0;
     while (start <= body.size()) {
@@ -307,10 +307,11 @@ void HttpServer::dispatch(Exchange& ex) {
     request.method = ex.req.method;
     request.path = lower(slashes);
     request.body = ex.req.body;
-    for (const auto& [key, value] : ex.req.params) {
-        request.params.emplace(key, value);
+    // The query and a form body are decoded here, not by the library: the client writes blanks as "+",
+    // which the library's query decoding would keep.
+    if (const size_t q = ex.req.target.find('?'); q != std::string::npos) {
+        parseForm(std::string_view(ex.req.target).substr(q + 1), request.params);
     }
-    const std::string contentType = ex.req.get_header_value("Content-Type");
     if (ex.req.is_multipart_form_data()) {
         for (const auto& [key, part] : ex.req.files) {
             if (part.filename.empty()) {
@@ -319,8 +320,7 @@ void HttpServer::dispatch(Exchange& ex) {
                 request.files.emplace(key, UploadedFile{part.filename, part.content_type, part.content});
             }
         }
-    } else if (ex.req.method == "POST" &&
-               contentType.find("application/x-www-form-urlencoded") == std::string::npos) {
+    } else if (ex.req.method == "POST") {
         parseForm(ex.req.body, request.params);
     }
     std::string name = request.param("route");

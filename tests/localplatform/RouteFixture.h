@@ -121,6 +121,8 @@ protected:
         httplib::Client c("127.0.0.1", platform.httpPort());
         c.set_connection_timeout(5, 0);
         c.set_read_timeout(5, 0);
+        // The query is sent as built, encoded the client's way; the library would encode it again.
+        c.set_url_encode(false);
         return c;
     }
 
