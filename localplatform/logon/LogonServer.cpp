@@ -269,8 +269,10 @@ void LogonServer::onLogon(FrameServer& server, SessionId session, uint16_t sub, 
         if (!account) {
             account = accounts_.findByMobile(name);
         }
-        // Guest and social accounts share the marker as their password: they log on by their own kinds.
-        if (!account || account->guest || account->social || !credentials::isMd5Hex(digest) ||
+        // The guest marker is every guest's and social account's password and known to every client:
+        // those accounts log on by their own kinds, never by name and marker.
+        const bool marker = credentials::sameDigest(digest, credentials::md5Upper(settings_.guestMarker));
+        if (!account || marker || !credentials::isMd5Hex(digest) ||
             !accounts_.passwordMatches(account->userId, digest)) {
             refuseLogon(server, session, LOGON_FAIL_CREDENTIALS, kTextCredentials);
             return;
