@@ -119,12 +119,14 @@ void registerAccountRoutes(Platform& p, HttpServer& http) {
         if (!isHexDigest(digest)) {
             return refusal("Please enter a password");
         }
-        if (!account->mobile.empty()) {
-            return refusal("This account is bound to a mobile number already");
-        }
         Accounts& accounts = p.accounts();
         json reply;
         p.store().transaction([&] {
+            // Read again inside the transaction: two bindings at once must not both pass.
+            if (!accounts.find(account->userId)->mobile.empty()) {
+                reply = refusal("This account is bound to a mobile number already");
+                return;
+            }
             const auto byMobile = accounts.findByMobile(*mobile);
             const auto byName = accounts.findByAccount(*mobile);
             if ((byMobile && byMobile->userId != account->userId) ||

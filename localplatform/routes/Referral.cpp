@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -242,9 +244,7 @@ json performanceRows(Platform& p, const Network& n) {
 
 // The direct member of the player with that game id; nothing when the id names no direct member.
 std::optional<Account> directMember(Platform& p, const Network& n, const std::string& gameIdText) {
-    HttpRequest probe;
-    probe.params["id"] = gameIdText;
-    const auto gameId = integerParam(probe, "id");
+    const auto gameId = parseInteger(gameIdText);
     if (!gameId) {
         return std::nullopt;
     }

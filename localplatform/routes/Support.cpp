@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace localplatform::routes {
 
@@ -21,7 +22,11 @@ json refusal(const std::string& msg) {
 }
 
 std::optional<int64_t> integerParam(const HttpRequest& r, const std::string& key) {
-    const std::string text = trimmed(r.param(key));
+    return parseInteger(r.param(key));
+}
+
+std::optional<int64_t> parseInteger(const std::string& typed) {
+    const std::string text = trimmed(typed);
     size_t i = text.starts_with('-') ? 1 : 0;
     if (i == text.size() || text.size() - i > 18) {
         return std::nullopt;

@@ -23,7 +23,8 @@ json success(json data = json::object(), const std::string& msg = "");
 // {"code": -1, "msg": msg, "data": {"valid": false}}: the refusal of the routes tested on `valid`.
 json refusal(const std::string& msg);
 
-// A whole decimal number (an optional minus sign, then digits only); nothing otherwise.
+// A whole decimal number (blanks around it, an optional minus sign, then digits only); nothing otherwise.
+std::optional<int64_t> parseInteger(const std::string& text);
 std::optional<int64_t> integerParam(const HttpRequest& r, const std::string& key);
 // A finite decimal number ("100", "99.5"); nothing otherwise.
 std::optional<double> numberParam(const HttpRequest& r, const std::string& key);

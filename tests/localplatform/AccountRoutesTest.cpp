@@ -1,5 +1,7 @@
 #include "RouteFixture.h"
 
+#include <thread>
+
 namespace {
 
 using localplatform::Accounts;
@@ -80,6 +82,29 @@ TEST_F(AccountRoutesTest, MobileBindingTakesTheSentCodeOnceAndMakesTheNumberTheL
     EXPECT_EQ(askCode(mobile, 0)["ref"], "FAIL") << "the number is bound";
     platform.accounts().issueCode(mobile, CodePurpose::Binding);
     EXPECT_FALSE(valid(bindMobile(other, mobile, pendingCode(mobile, CodePurpose::Binding), "newpass2")));
+}
+
+TEST_F(AccountRoutesTest, TwoBindingsOfOneAccountAtOnceBindOneNumberAndGrantOnce) {
+    const auto guest = player("guest-1");
+    const std::vector<std::string> mobiles{"9000000011", "9000000012", "9000000013", "9000000014"};
+    std::vector<std::string> codes;
+    for (const auto& m : mobiles) {
+        codes.push_back(platform.accounts().issueCode(m, CodePurpose::Binding));
+    }
+    std::atomic<int> bound{0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < mobiles.size(); ++i) {
+        threads.emplace_back([&, i] {
+            if (valid(bindMobile(guest, mobiles[i], codes[i], "newpass1"))) {
+                ++bound;
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(bound.load(), 1);
+    EXPECT_EQ(score(guest), platform.serverConfig()["bindMobileGrantGold"].get<double>());
 }
 
 TEST_F(AccountRoutesTest, CodesExpireAndAForgottenPasswordIsResetWithACodeOfItsOwnKind) {
