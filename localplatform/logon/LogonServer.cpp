@@ -308,15 +308,26 @@ void LogonServer::onLogon(FrameServer& server, SessionId session, uint16_t sub, 
         spec.spreaderGameId = request->integer("dwSpreaderID");
         spec.score = settings_.registerGrant;
         std::optional<Account> account;
+        bool taken = false;
         store_.transaction([&] {
             if (accounts_.findByAccount(phone) || accounts_.findByMobile(phone)) {
+                taken = true;
+                return;
+            }
+            // The code the registration's code request sent to the number, taken once.
+            if (!accounts_.consumeCode(phone, CodePurpose::Registration,
+                                       trim(request->text("szMobileCode")))) {
                 return;
             }
             account = accounts_.create(spec);
             accounts_.setPasswordDigest(account->userId, digest);
         });
-        if (!account) {
+        if (taken) {
             refuseLogon(server, session, LOGON_FAIL_ACCOUNT_USED, kTextAccountUsed);
+            return;
+        }
+        if (!account) {
+            refuseLogon(server, session, LOGON_FAIL_INVALID, "Wrong or expired verification code.");
             return;
         }
         acceptLogon(server, session, *account, spec.machineId, "registration");

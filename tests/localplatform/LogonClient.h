@@ -128,7 +128,8 @@ inline native::CCmd_Data accountRequest(const std::string& account, const std::s
 }
 
 inline native::CCmd_Data registerRequest(const std::string& phone, const std::string& digest,
-                                         const std::string& machine, const std::string& nickname = "") {
+                                         const std::string& machine, const std::string& code,
+                                         const std::string& nickname = "") {
     native::CCmd_Data p;
     p.pushword(client::INVALID_WORD);
     p.pushdword(client::FRAME_VERSION);
@@ -143,7 +144,7 @@ inline native::CCmd_Data registerRequest(const std::string& phone, const std::st
     p.pushstring(machine, client::LEN_MD5);
     p.pushstring(phone, client::LEN_MOBILE_PHONE);
     p.pushstring(phone, client::LEN_MOBILE_PHONE);
-    p.pushstring("123456", client::LEN_MOBILE_CODE);
+    p.pushstring(code, client::LEN_MOBILE_CODE);
     p.pushstring("adid", client::LEN_GOOGLE_ADID);
     p.pushstring("tracker", client::LEN_DEFAULT_TRACKER);
     p.pushstring("brelonix", 20);

@@ -112,9 +112,13 @@ protected:
         return lptest::runLogon(l, SUB_MB_LOGON_VISITOR, lptest::visitorRequest(machine));
     }
 
+    // A registration with the code the platform sent to the number.
     LogonOutcome registerPhone(LogonLink& l, const std::string& phone, const std::string& password) {
-        return lptest::runLogon(l, SUB_MB_REGISTER_ACCOUNTS,
-                                lptest::registerRequest(phone, upper(native::md5(password)), "machine-1"));
+        const std::string code =
+            platform.accounts().issueCode(phone, localplatform::CodePurpose::Registration);
+        return lptest::runLogon(
+            l, SUB_MB_REGISTER_ACCOUNTS,
+            lptest::registerRequest(phone, upper(native::md5(password)), "machine-1", code));
     }
 
     localplatform::Wallet wallet(int64_t user) {
@@ -280,6 +284,38 @@ TEST_F(LogonServerTest, RegistrationThenAccountLogonReachTheSameAccount) {
     EXPECT_EQ(twice.failureCode, LOGON_FAIL_ACCOUNT_USED);
     EXPECT_FALSE(twice.failureText.empty());
     EXPECT_TRUE(l->closedByPeer());
+}
+
+TEST_F(LogonServerTest, ARegistrationNeedsTheCodeSentToTheNumber) {
+    const std::string phone = "9876501234";
+    const std::string digest = upper(native::md5("secret12"));
+    const std::string code = platform.accounts().issueCode(phone, localplatform::CodePurpose::Registration);
+    const std::string wrong = code == "0000" ? "1111" : "0000";
+    const std::string forBinding =
+        platform.accounts().issueCode("9876501235", localplatform::CodePurpose::Binding);
+    struct Case {
+        const char* what;
+        std::string phone;
+        std::string code;
+    };
+    const Case refused[] = {{"wrong code", phone, wrong},
+                            {"no code", phone, ""},
+                            {"a code of another purpose", "9876501235", forBinding}};
+    for (const auto& c : refused) {
+        auto l = link();
+        const auto out = lptest::runLogon(*l, SUB_MB_REGISTER_ACCOUNTS,
+                                          lptest::registerRequest(c.phone, digest, "machine-1", c.code));
+        EXPECT_FALSE(out.accepted) << c.what;
+        EXPECT_EQ(out.failureCode, LOGON_FAIL_INVALID) << c.what;
+        EXPECT_TRUE(l->closedByPeer()) << c.what;
+    }
+    {
+        auto l = link();
+        const auto out = lptest::runLogon(*l, SUB_MB_REGISTER_ACCOUNTS,
+                                          lptest::registerRequest(phone, digest, "machine-1", code));
+        EXPECT_TRUE(out.accepted) << out.failureText;
+    }
+    EXPECT_FALSE(platform.accounts().findByAccount("9876501235")) << "no account without its code";
 }
 
 TEST_F(LogonServerTest, ARegistrationOfAnInvalidPhoneIsRefused) {
