@@ -116,6 +116,7 @@ std::string HttpRequest::param(const std::string& key, const std::string& fallba
     return it == params.end() ? fallback : it->second;
 }
 
+// Takes one use of a switch that is on.
 template <class T>
 static bool use(T& sw) {
     if (sw.remaining == 0) {
@@ -307,8 +308,8 @@ void HttpServer::dispatch(Exchange& ex) {
     request.method = ex.req.method;
     request.path = lower(slashes);
     request.body = ex.req.body;
-    // The query and a form body are decoded here, not by the library: the client writes blanks as "+",
-    // which the library's query decoding would keep.
+    // The query and a form body are decoded in one place and one way ("+" a blank, "%XX" a byte),
+    // whatever content type the body came with.
     if (const size_t q = ex.req.target.find('?'); q != std::string::npos) {
         parseForm(std::string_view(ex.req.target).substr(q + 1), request.params);
     }

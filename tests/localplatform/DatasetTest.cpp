@@ -95,6 +95,17 @@ TEST(Dataset, FaultyEntriesAreRefusedByNameAndLeaveTheTablesAsTheyWere) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Dataset, ASeedWhoseDatasetIsNoObjectIsRefused) {
+    json seed = json::parse(localplatform::defaultSeedText());
+    seed["dataset"] = json::array();
+    try {
+        localplatform::Seed::fromText(seed.dump(), "test");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("dataset"), std::string::npos) << e.what();
+    }
+}
+
 TEST(StoreSchema, AStoreOfTheFirstVersionGetsTheNewTablesWhenOpened) {
     const auto dir = lptest::freshDir("schema");
     const auto file = dir / "old.sqlite";
