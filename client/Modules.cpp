@@ -1,0 +1,13 @@
+#include "client/Modules.h"
+
+#include "client/external/platform/MultiPlatform.h"
+#include "client/plaza/models/ModelModules.h"
+
+namespace client {
+
+void registerClientModules() {
+    registerModelModules();
+    registerPlatformModules();
+}
+
+} // namespace client
