@@ -1,27 +1,15 @@
 #include "client/Modules.h"
 
-#include "base/ModuleRegistry.h"
-#include "client/external/ExternalFunLexicon.h"
+#include "client/external/ToolkitModules.h"
+#include "client/external/platform/MultiPlatform.h"
+#include "client/plaza/models/ModelModules.h"
 
 namespace client {
 
-namespace {
-
-base::ModuleInfo module(std::string name, std::function<void()> load = {}, std::function<void()> unload = {}) {
-    base::ModuleInfo info;
-    info.name = std::move(name);
-    info.load = std::move(load);
-    info.unload = std::move(unload);
-    return info;
-}
-
-} // namespace
-
 void registerClientModules() {
-    auto& registry = base::ModuleRegistry::instance();
-    // The toolkit: its one piece of module state is the bad-word lexicon, read when it loads.
-    registry.add(module("client.external.ExternalFun", &ExternalFun::loadLexicon, &ExternalFun::unloadLexicon));
-    registry.add(module("client.external.Utils"));
+    registerModelModules();
+    registerToolkitModules();
+    registerPlatformModules();
 }
 
 } // namespace client
