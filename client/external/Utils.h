@@ -4,10 +4,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace engine {
+class Node;
+}
 
 // The plain function table Utils: text, time and URL helpers and the money-arrival popup here; the
 // calls of the platform's HTTP interface below them.
@@ -54,6 +59,25 @@ void copyToTable(nlohmann::json& target, const nlohmann::json& source);
 // Plays the sound file once when effects are on (bSoundAble of GlobalUserItem) and keeps its effect id
 // in soundEffect of yl.
 void playTipSound(const std::string& file);
+
+// The money-arrival popup on the running scene: the layout arrivalLayer of appdf's layout table in a
+// root holder, the tip sound "sound/happyget.mp3", "getmoneyText" showing "₹" and the amount, the
+// timeline's frames 0 to 30 once, the armature "ArmatureNode" repeating from frame 25 after each
+// completed movement, and "closebt_0" (0.96 while pressed) removing the popup and then calling onClose.
+// Gives the holder, or nothing without a running scene or a layout.
+std::shared_ptr<engine::Node> showArrivalLayer(double amount, std::function<void()> onClose = {});
+
+// Whether the payment or chat application of the kind ("wxpay", "alipay", "alipayfixed", "qqpay",
+// "whatsapp") is installed, asked of the host layer. When it is missing a query dialog tells the player
+// (its answer does nothing) and the result is false. Any other kind is true without asking.
+bool checkAPPInstalled(const std::string& kind);
+// Opens the query dialog of checkAPPInstalled on the running scene; installed by the dialogs module.
+void setQueryDialogOpener(std::function<void(const std::string& text)> opener);
+
+// Shows the text on a text label (engine::Text, engine::Label or engine::TextAtlas) at full opacity, or
+// the placeholder at opacity 127 for an empty or missing text.
+void LabelSetString(const std::shared_ptr<engine::Node>& label, const std::optional<std::string>& text,
+                    const std::string& placeholder);
 
 // ---- Calls of the platform's HTTP interface --------------------------------------------------------
 //
