@@ -79,6 +79,29 @@ void setQueryDialogOpener(std::function<void(const std::string& text)> opener);
 void LabelSetString(const std::shared_ptr<engine::Node>& label, const std::optional<std::string>& text,
                     const std::string& placeholder);
 
+// ---- Screen helpers that no screen of this client calls ----------------------------------------------
+
+// A shine over a shape: a clipping node with the stencil (alpha threshold 0) at the centre of the
+// stencil's size on the parent; the light inside moves to (stencil width, 0) in 2 s, jumps back to
+// (-stencil width, 0) and waits `delay` seconds, for ever. Nothing without a light or a stencil.
+std::shared_ptr<engine::Node> lightEffects(const std::shared_ptr<engine::Node>& parent,
+                                           const std::shared_ptr<engine::Node>& light,
+                                           const std::shared_ptr<engine::Node>& stencil, double delay = 0);
+// The watching-mode notice (layout watchLayer) on the parent: "Text_1" tells the entry amount (amount
+// over bili, with the currency), its timeline loops frames 0 to 95.
+std::shared_ptr<engine::Node> createWacthLayer(const std::shared_ptr<engine::Node>& parent, double amount);
+// The waiting layout waitLayer, 20 points down.
+std::shared_ptr<engine::Node> createWaitLayer();
+// Starts the 59-second resend countdown on the view's button of that name: disabled and greyed, it
+// shows "（n）重新获取" counting down each second, then "发送验证码" and is enabled again.
+void sendVerificationCode(const std::shared_ptr<engine::Node>& view, const std::string& buttonName);
+// Gives a list item a new height and restacks the list.
+void updateItemStatus(const std::shared_ptr<engine::Node>& list, const std::shared_ptr<engine::Node>& item,
+                      float newHeight, bool flag = false);
+// 1: portrait (design size 750 x 1334), 2: landscape (1334 x 750), the window's frame turned with it.
+// The orientation in force already changes nothing.
+void setOrientation(int orientation);
+
 // ---- Calls of the platform's HTTP interface --------------------------------------------------------
 //
 // Each call returns at once; its callback runs later, on the main thread, exactly once (the read

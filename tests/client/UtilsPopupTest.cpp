@@ -1,3 +1,4 @@
+#include "base/external/ExternalFun.h"
 #include "client/Modules.h"
 #include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
