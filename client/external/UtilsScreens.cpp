@@ -94,7 +94,7 @@ std::map<const engine::Button*, std::shared_ptr<Countdown>>& countdowns() {
 }
 
 void showCountdown(engine::Button& button, int seconds) {
-    button.setTitleText("（" + std::to_string(seconds) + "）重新获取");
+    button.setTitleText("（" + base::numberToText(static_cast<long long>(seconds)) + "）重新获取");
 }
 
 } // namespace
