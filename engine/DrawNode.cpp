@@ -45,14 +45,16 @@ DrawNode::Ptr DrawNode::create() {
 }
 
 void DrawNode::drawSolidRect(Vec2 origin, Vec2 destination, Color4F color) {
-    shapes_.push_back(DrawShape{DrawShape::Kind::SolidRect, corners(origin, destination), 0, color, 0, color});
+    shapes_.push_back(
+        DrawShape{DrawShape::Kind::SolidRect, corners(origin, destination), 0, color, 0, color});
 }
 
 void DrawNode::drawRect(Vec2 origin, Vec2 destination, Color4F color) {
     shapes_.push_back(DrawShape{DrawShape::Kind::Rect, corners(origin, destination), 0, color, 1, color});
 }
 
-void DrawNode::drawPolygon(const std::vector<Vec2>& points, Color4F fill, float borderWidth, Color4F borderColor) {
+void DrawNode::drawPolygon(const std::vector<Vec2>& points, Color4F fill, float borderWidth,
+                           Color4F borderColor) {
     shapes_.push_back(DrawShape{DrawShape::Kind::Polygon, points, 0, fill, borderWidth, borderColor});
 }
 

@@ -40,7 +40,9 @@ public:
     void drawSolidRect(Vec2 origin, Vec2 destination, Color4F color);
     void drawRect(Vec2 origin, Vec2 destination, Color4F color);
     void drawPolygon(const std::vector<Vec2>& points, Color4F fill, float borderWidth, Color4F borderColor);
-    void drawSolidPoly(const std::vector<Vec2>& points, Color4F color) { drawPolygon(points, color, 0, color); }
+    void drawSolidPoly(const std::vector<Vec2>& points, Color4F color) {
+        drawPolygon(points, color, 0, color);
+    }
     void drawDot(Vec2 position, float radius, Color4F color);
     void drawSegment(Vec2 from, Vec2 to, float radius, Color4F color);
     void clear() { shapes_.clear(); }

@@ -33,8 +33,8 @@ void WebView::reload() {
 }
 
 bool WebView::isScriptCall(const std::string& url) const {
-    return !scheme_.empty() && url.size() > scheme_.size() + 1 && url.compare(0, scheme_.size(), scheme_) == 0 &&
-           url[scheme_.size()] == ':';
+    return !scheme_.empty() && url.size() > scheme_.size() + 1 &&
+           url.compare(0, scheme_.size(), scheme_) == 0 && url[scheme_.size()] == ':';
 }
 
 bool WebView::simulateNavigation(const std::string& url) {

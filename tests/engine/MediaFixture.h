@@ -3,6 +3,8 @@
 #include "EngineFixture.h"
 #include "ServiceTestSupport.h"
 #include "TestImages.h"
+#include "engine/ArmatureDataManager.h"
+#include "engine/AudioEngine.h"
 #include "engine/Completions.h"
 #include "engine/FileUtils.h"
 #include "engine/SpriteFrameCache.h"
@@ -37,6 +39,8 @@ protected:
         engine::SpriteFrameCache::getInstance().reset();
         engine::TextureCache::getInstance().reset();
         engine::TextMetrics::getInstance().reset();
+        engine::ArmatureDataManager::getInstance().reset();
+        engine::AudioEngine::getInstance().reset();
     }
 
     std::string png(const std::string& name, int w, int h) { return writePng(res / name, w, h); }
