@@ -13,6 +13,7 @@ find_package(PNG REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 
 if(MORVANDEL_TESTS)
   find_package(GTest REQUIRED)

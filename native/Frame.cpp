@@ -8,7 +8,9 @@ void putWord(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-uint16_t getWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t getWord(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 } // namespace
 
@@ -76,7 +78,8 @@ void Decoder::parse() {
             error_ = Error::BadCheck;
             break;
         }
-        ready_.push_back(Frame{getWord(h + 2), getWord(h + 4), std::vector<uint8_t>(body.begin(), body.end())});
+        ready_.push_back(
+            Frame{getWord(h + 2), getWord(h + 4), std::vector<uint8_t>(body.begin(), body.end())});
         pos += size;
     }
     if (failed()) {

@@ -26,12 +26,12 @@ inline constexpr uint16_t kSocketConnectSub = 1;
 inline constexpr uint16_t kSocketErrorSub = 2;
 
 // Reason words of the error event.
-inline constexpr uint16_t kReasonRefused = 1;   // connect refused or host not found
-inline constexpr uint16_t kReasonClosed = 2;    // peer closed or reset the link
-inline constexpr uint16_t kReasonTimeout = 3;   // connect time-out
-inline constexpr uint16_t kReasonBadFrame = 4;  // malformed frame from the peer
-inline constexpr uint16_t kReasonSendFail = 5;  // write failed
-inline constexpr uint16_t kReasonIdle = 6;      // nothing received for the idle limit
+inline constexpr uint16_t kReasonRefused = 1;  // connect refused or host not found
+inline constexpr uint16_t kReasonClosed = 2;   // peer closed or reset the link
+inline constexpr uint16_t kReasonTimeout = 3;  // connect time-out
+inline constexpr uint16_t kReasonBadFrame = 4; // malformed frame from the peer
+inline constexpr uint16_t kReasonSendFail = 5; // write failed
+inline constexpr uint16_t kReasonIdle = 6;     // nothing received for the idle limit
 
 struct Frame {
     uint16_t main = 0;

@@ -7,7 +7,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libasio-dev libssl-dev
   libzip-dev zipcmp zipmerge ziptool libpugixml-dev libsqlite3-dev libqrencode-dev libfmt-dev
   libcli11-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libbenchmark-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libfreetype-dev libpng-dev clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libfreetype-dev libpng-dev libstb-dev clang libclang-rt-14-dev
 )
 
 missing=()

@@ -7,4 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset debug
 cmake --build --preset debug
+# A short seeded run of the libFuzzer targets, where clang is available.
+if command -v clang++ >/dev/null 2>&1; then
+  bash scripts/fuzz-smoke.sh
+fi
 ctest --preset debug

@@ -1,0 +1,32 @@
+#include "base/Modules.h"
+
+#include "base/ModuleRegistry.h"
+#include "base/app/MyApp.h"
+#include "base/app/models/AppDF.h"
+
+namespace base {
+
+namespace {
+
+ModuleInfo module(std::string name, std::function<void()> load = {}) {
+    ModuleInfo info;
+    info.name = std::move(name);
+    info.load = std::move(load);
+    return info;
+}
+
+} // namespace
+
+void registerBaseModules() {
+    auto& registry = ModuleRegistry::instance();
+    // The framework settings and the (unread) path list the launcher loads.
+    registry.add(module("config"));
+    registry.add(module("config_path"));
+    registry.add(module("app.MyApp", &MyApp::loadModule));
+    registry.add(module("base.app.models.bit"));
+    registry.add(module("base.app.models.AppDF", [] { appdf().load(); }));
+    registry.add(module("base.app.models.Version"));
+    registry.add(module("base.packages.mvc.init"));
+}
+
+} // namespace base

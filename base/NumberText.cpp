@@ -1,0 +1,27 @@
+#include "base/NumberText.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <cmath>
+
+namespace base {
+
+std::string numberToText(double value) {
+    if (std::isnan(value)) {
+        return value != value && std::signbit(value) ? "-nan" : "nan";
+    }
+    if (std::isinf(value)) {
+        return value < 0 ? "-inf" : "inf";
+    }
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        return fmt::format("{}", static_cast<long long>(value));
+    }
+    return fmt::sprintf("%.14g", value);
+}
+
+std::string numberToText(long long value) {
+    return fmt::format("{}", value);
+}
+
+} // namespace base

@@ -1,0 +1,372 @@
+#include "localplatform/HttpServer.h"
+
+#include "engine/Log.h"
+#include "localplatform/Packages.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+
+#include <cctype>
+#include <stdexcept>
+
+namespace localplatform {
+namespace {
+
+using nlohmann::json;
+using std::chrono::milliseconds;
+
+// Single slashes, a leading one, no trailing one: "//interface/" and "/interface" are one path.
+std::string collapseSlashes(const std::string& path) {
+    std::string out = "/";
+    for (char c : path) {
+        if (c == '/' && out.back() == '/') {
+            continue;
+        }
+        out.push_back(c);
+    }
+    if (out.size() > 1 && out.back() == '/') {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::string routeKey(const std::string& path) {
+    return lower(collapseSlashes(path));
+}
+
+int decodeHex(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+std::string urlDecode(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out.push_back(' ');
+        } else if (s[i] == '%' && i + 2 < s.size() && decodeHex(s[i + 1]) >= 0 && decodeHex(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(decodeHex(s[i + 1]) * 16 + decodeHex(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+// A form body ("&a=1&b=2"), for bodies that did not come with the form content type.
+void parseForm(std::string_view body, std::map<std::string, std::string>& params) {
+    size_t start = 0;
+    while (start <= body.size()) {
+        const size_t end = std::min(body.find('&', start), body.size());
+        const std::string_view pair = body.substr(start, end - start);
+        if (!pair.empty()) {
+            const size_t eq = pair.find('=');
+            const std::string key = urlDecode(pair.substr(0, eq));
+            const std::string value =
+                eq == std::string_view::npos ? std::string() : urlDecode(pair.substr(eq + 1));
+            params.emplace(key, value);
+        }
+        start = end + 1;
+    }
+}
+
+std::string contentTypeOf(const std::string& path) {
+    if (path.ends_with(".zip")) {
+        return "application/zip";
+    }
+    if (path.ends_with(".json")) {
+        return "application/json";
+    }
+    return "application/octet-stream";
+}
+
+// Sends the headers with the given length, then the first `sent` bytes, then breaks the link.
+void cutShort(httplib::Response& res, std::string body, size_t sent, const std::string& type) {
+    const size_t length = body.size();
+    auto data = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(length, type, [data, sent](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset < sent) {
+            sink.write(data->data() + offset, sent - offset);
+        }
+        return false;
+    });
+}
+
+} // namespace
+
+struct HttpServer::Exchange {
+    const httplib::Request& req;
+    httplib::Response& res;
+};
+
+std::string HttpRequest::param(const std::string& key, const std::string& fallback) const {
+    auto it = params.find(key);
+    return it == params.end() ? fallback : it->second;
+}
+
+int HttpFaults::take(Entry& e, milliseconds& delay) {
+    int fault = 0;
+    if (e.fault.remaining != 0) {
+        fault = e.fault.value;
+        if (e.fault.remaining > 0) {
+            --e.fault.remaining;
+        }
+    }
+    if (e.delay.remaining != 0) {
+        delay = e.delay.value;
+        if (e.delay.remaining > 0) {
+            --e.delay.remaining;
+        }
+    }
+    return fault;
+}
+
+void HttpFaults::setRoute(const std::string& key, RouteFault fault, int times) {
+    std::lock_guard lock(mutex_);
+    routes_[key].fault = {static_cast<int>(fault), fault == RouteFault::None ? 0 : times};
+}
+
+void HttpFaults::setRouteDelay(const std::string& key, milliseconds delay, int times) {
+    std::lock_guard lock(mutex_);
+    routes_[key].delay = {delay, times};
+}
+
+void HttpFaults::setFile(const std::string& servedPath, FileFault fault, int times) {
+    std::lock_guard lock(mutex_);
+    files_[servedPath].fault = {static_cast<int>(fault), fault == FileFault::None ? 0 : times};
+}
+
+void HttpFaults::setFileDelay(const std::string& servedPath, milliseconds delay, int times) {
+    std::lock_guard lock(mutex_);
+    files_[servedPath].delay = {delay, times};
+}
+
+void HttpFaults::clear() {
+    std::lock_guard lock(mutex_);
+    routes_.clear();
+    files_.clear();
+}
+
+RouteFault HttpFaults::takeRoute(const std::string& key, milliseconds& delay) {
+    std::lock_guard lock(mutex_);
+    auto it = routes_.find(key);
+    return it == routes_.end() ? RouteFault::None : static_cast<RouteFault>(take(it->second, delay));
+}
+
+FileFault HttpFaults::takeFile(const std::string& servedPath, milliseconds& delay) {
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(servedPath);
+    return it == files_.end() ? FileFault::None : static_cast<FileFault>(take(it->second, delay));
+}
+
+HttpServer::HttpServer() = default;
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+json HttpServer::failure(const std::string& message) {
+    return {{"code", -1}, {"msg", message}, {"data", {{"valid", false}}}};
+}
+
+void HttpServer::route(const std::string& name, RouteHandler handler) {
+    route("/interface", name, std::move(handler));
+}
+
+void HttpServer::route(const std::string& path, const std::string& name, RouteHandler handler) {
+    std::unique_lock lock(routesMutex_);
+    routes_[{routeKey(path), name}] = std::move(handler);
+}
+
+void HttpServer::path(const std::string& path, RouteHandler handler) {
+    route(path, "", std::move(handler));
+}
+
+RouteHandler HttpServer::find(const std::string& path, const std::string& name, std::string& faultKey) const {
+    std::shared_lock lock(routesMutex_);
+    if (!name.empty()) {
+        if (auto it = routes_.find({path, name}); it != routes_.end()) {
+            faultKey = name;
+            return it->second;
+        }
+    }
+    if (auto it = routes_.find({path, ""}); it != routes_.end()) {
+        faultKey = path;
+        return it->second;
+    }
+    return nullptr;
+}
+
+uint16_t HttpServer::start(const std::string& host, uint16_t port) {
+    stop();
+    server_ = std::make_unique<httplib::Server>();
+    // Address reuse only: the library's default also shares the port with any other listener on it,
+    // which would let a second platform start on a port that is taken.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server_->set_keep_alive_timeout(2);
+    server_->set_read_timeout(5, 0);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        Exchange ex{req, res};
+        dispatch(ex);
+    };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+
+    int bound = -1;
+    if (port == 0) {
+        bound = server_->bind_to_any_port(host);
+    } else if (server_->bind_to_port(host, port)) {
+        bound = port;
+    }
+    if (bound <= 0) {
+        server_.reset();
+        throw std::runtime_error("http: cannot listen on " + host + ":" + std::to_string(port));
+    }
+    port_ = static_cast<uint16_t>(bound);
+    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+    // The listening socket is bound already; wait for the accept loop to run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (!server_->is_running()) {
+        stop();
+        throw std::runtime_error("http: server did not start");
+    }
+    return port_;
+}
+
+void HttpServer::stop() {
+    if (server_) {
+        server_->stop();
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    server_.reset();
+}
+
+void HttpServer::dispatch(Exchange& ex) {
+    const std::string slashes = collapseSlashes(ex.req.path);
+    const std::string prefix = std::string(kPackagesPrefix) + "/";
+    if (ex.req.method == "GET" && slashes.starts_with(prefix)) {
+        serveFile(ex, slashes.substr(prefix.size()));
+        return;
+    }
+
+    HttpRequest request;
+    request.method = ex.req.method;
+    request.path = lower(slashes);
+    request.body = ex.req.body;
+    for (const auto& [key, value] : ex.req.params) {
+        request.params.emplace(key, value);
+    }
+    if (ex.req.method == "POST" &&
+        ex.req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") ==
+            std::string::npos) {
+        parseForm(ex.req.body, request.params);
+    }
+    std::string name = request.param("route");
+    if (name.empty()) {
+        name = request.param("action");
+    }
+
+    std::string faultKey;
+    RouteHandler handler = find(request.path, name, faultKey);
+    if (!handler) {
+        engine::log(engine::LogLevel::Info, "http: no route " + request.path + " " + name);
+        ex.res.set_content(failure("unknown route").dump(), "application/json");
+        return;
+    }
+    milliseconds delay{0};
+    const RouteFault fault = faults_.takeRoute(faultKey, delay);
+    if (delay.count() > 0) {
+        std::this_thread::sleep_for(delay);
+    }
+    switch (fault) {
+    case RouteFault::NoReply:
+        cutShort(ex.res, failure("no reply").dump(), 0, "application/json");
+        return;
+    case RouteFault::NotJson:
+        ex.res.set_content("<html><body>Service Unavailable</body></html>", "text/html");
+        return;
+    case RouteFault::FailureReply:
+        ex.res.set_content(failure("service failure").dump(), "application/json");
+        return;
+    case RouteFault::ServerError:
+        ex.res.status = 500;
+        ex.res.set_content("", "text/plain");
+        return;
+    case RouteFault::None:
+        break;
+    }
+    try {
+        ex.res.set_content(handler(request).dump(), "application/json");
+    } catch (const std::exception& e) {
+        // Never the request's values: they may carry signatures or passwords.
+        engine::log(engine::LogLevel::Error, "http: route " + faultKey + " failed: " + e.what());
+        ex.res.status = 500;
+        ex.res.set_content(failure("server error").dump(), "application/json");
+    }
+}
+
+void HttpServer::serveFile(Exchange& ex, const std::string& servedPath) {
+    std::optional<std::string> bytes;
+    if (publisher_) {
+        bytes = publisher_->read(servedPath);
+    }
+    milliseconds delay{0};
+    const FileFault fault = faults_.takeFile(servedPath, delay);
+    if (delay.count() > 0) {
+        std::this_thread::sleep_for(delay);
+    }
+    if (!bytes || fault == FileFault::Missing) {
+        ex.res.status = 404;
+        ex.res.set_content("not found", "text/plain");
+        return;
+    }
+    const std::string type = contentTypeOf(servedPath);
+    switch (fault) {
+    case FileFault::Truncate: {
+        const size_t half = bytes->size() / 2;
+        cutShort(ex.res, std::move(*bytes), half, type);
+        return;
+    }
+    case FileFault::Corrupt: {
+        std::string& b = *bytes;
+        if (!b.empty()) {
+            const size_t from = b.size() / 2;
+            for (size_t i = from; i < std::min(b.size(), from + 16); ++i) {
+                b[i] = static_cast<char>(b[i] ^ 0x5A);
+            }
+        }
+        break;
+    }
+    case FileFault::Hostile:
+        if (auto hostile = publisher_->hostileArchive(servedPath)) {
+            bytes = std::move(hostile);
+        }
+        break;
+    case FileFault::Missing:
+    case FileFault::None:
+        break;
+    }
+    ex.res.set_content(std::move(*bytes), type);
+}
+
+} // namespace localplatform

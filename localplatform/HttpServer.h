@@ -1,0 +1,128 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace localplatform {
+
+class Publisher;
+
+struct HttpRequest {
+    std::string method;
+    std::string path;                          // lower case, single slashes, no trailing slash
+    std::map<std::string, std::string> params; // query and form body (first value of a repeated key)
+    std::string body;
+
+    std::string param(const std::string& key, const std::string& fallback = {}) const;
+};
+
+// A route answers with a JSON reply.
+using RouteHandler = std::function<nlohmann::json(const HttpRequest&)>;
+
+enum class RouteFault {
+    None,
+    NoReply,      // the link closes before the reply's body
+    NotJson,      // status 200 with a text that is not JSON
+    FailureReply, // status 200 with a JSON failure
+    ServerError,  // status 500
+};
+
+enum class FileFault {
+    None,
+    Truncate, // the transfer stops half way, under the full length
+    Corrupt,  // full length, some bytes changed
+    Hostile,  // an archive with an entry that climbs out of its folder
+    Missing,  // status 404
+};
+
+// Fault switches of the HTTP side. A switch applies to the next `times` requests (-1: until cleared).
+// Routes are keyed by their route or action name ("Init"), path handlers by their path
+// ("/interface/code"); files by their path below the mirror ("client.zip", "client/res/a.png").
+class HttpFaults {
+public:
+    void setRoute(const std::string& key, RouteFault fault, int times = -1);
+    void setRouteDelay(const std::string& key, std::chrono::milliseconds delay, int times = -1);
+    void setFile(const std::string& servedPath, FileFault fault, int times = -1);
+    void setFileDelay(const std::string& servedPath, std::chrono::milliseconds delay, int times = -1);
+    void clear();
+
+    // Used by the server: the switches for one request, each use counted.
+    RouteFault takeRoute(const std::string& key, std::chrono::milliseconds& delay);
+    FileFault takeFile(const std::string& servedPath, std::chrono::milliseconds& delay);
+
+private:
+    template <class T>
+    struct Switch {
+        T value{};
+        int remaining = 0;
+    };
+    struct Entry {
+        Switch<int> fault;
+        Switch<std::chrono::milliseconds> delay;
+    };
+    static int take(Entry& e, std::chrono::milliseconds& delay);
+
+    std::mutex mutex_;
+    std::map<std::string, Entry> routes_;
+    std::map<std::string, Entry> files_;
+};
+
+// The HTTP side of localplatform: the interface routes and the package files under /packages/.
+// Adding a route is one line: server.route("Init", handler).
+class HttpServer {
+public:
+    HttpServer();
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // /interface?route=NAME
+    void route(const std::string& name, RouteHandler handler);
+    // PATH?route=NAME or PATH?action=NAME
+    void route(const std::string& path, const std::string& name, RouteHandler handler);
+    // Every request to PATH without a route of its own.
+    void path(const std::string& path, RouteHandler handler);
+
+    // Serves the publisher's files at /packages/<served path>.
+    void servePackages(const Publisher* publisher) { publisher_ = publisher; }
+    static constexpr const char* kPackagesPrefix = "/packages";
+
+    // Listens on host:port (0: a free port) and gives the port. Throws std::runtime_error.
+    uint16_t start(const std::string& host, uint16_t port);
+    void stop();
+    uint16_t port() const { return port_; }
+
+    HttpFaults& faults() { return faults_; }
+
+    // The JSON failure answer: {"code": -1, "msg": message, "data": {"valid": false}}.
+    static nlohmann::json failure(const std::string& message);
+
+private:
+    struct Exchange;
+    void dispatch(Exchange& ex);
+    void serveFile(Exchange& ex, const std::string& servedPath);
+    RouteHandler find(const std::string& path, const std::string& name, std::string& faultKey) const;
+
+    mutable std::shared_mutex routesMutex_;
+    std::map<std::pair<std::string, std::string>, RouteHandler> routes_;
+    const Publisher* publisher_ = nullptr;
+    HttpFaults faults_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    uint16_t port_ = 0;
+};
+
+} // namespace localplatform

@@ -1,0 +1,207 @@
+#include "localplatform/Platform.h"
+
+#include "engine/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace localplatform {
+namespace {
+
+using nlohmann::json;
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with) {
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
+        text.replace(pos, what.size(), with);
+    }
+}
+
+json fillTexts(const json& value, const std::function<std::string(const std::string&)>& fill) {
+    if (value.is_string()) {
+        return fill(value.get<std::string>());
+    }
+    if (value.is_object() || value.is_array()) {
+        json out = value;
+        for (auto& item : out) {
+            item = fillTexts(item, fill);
+        }
+        return out;
+    }
+    return value;
+}
+
+int64_t seededVersion(const json& value) {
+    if (value.is_number_integer()) {
+        return value.get<int64_t>();
+    }
+    if (value.is_string()) {
+        try {
+            return std::stoll(value.get<std::string>());
+        } catch (const std::exception&) {
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+Platform::Platform() = default;
+
+Platform::~Platform() {
+    stop();
+}
+
+void Platform::start(const Config& config) {
+    if (running_) {
+        throw std::runtime_error("localplatform is running already");
+    }
+    if (config.dataDir.empty()) {
+        throw std::runtime_error("localplatform needs a data folder");
+    }
+    try {
+        config_ = config;
+        std::error_code ec;
+        std::filesystem::create_directories(config_.dataDir, ec);
+        if (ec) {
+            throw std::runtime_error("cannot create " + config_.dataDir.string() + ": " + ec.message());
+        }
+        seed_ = config_.seedFile.empty() ? Seed::defaults() : Seed::fromFile(config_.seedFile);
+        store_ = std::make_unique<Store>(config_.dataDir / "localplatform.sqlite");
+
+        const json& seeded = seed_->serverConfig();
+        std::vector<PackageSpec> specs{
+            PackageSpec::base(config_.packagesRoot, seededVersion(seeded.value("baseversion", json(1)))),
+            PackageSpec::client(config_.packagesRoot, seededVersion(seeded.value("resversion", json(1)))),
+        };
+        for (const auto& game : seeded["gamelist"]) {
+            specs.push_back(PackageSpec::game(config_.packagesRoot, game["KindID"].get<std::string>(),
+                                              seededVersion(game.value("ResVersion", json(1)))));
+        }
+        publisher_ = std::make_unique<Publisher>(*store_, config_.dataDir / "packages", std::move(specs));
+        publisher_->buildAll();
+
+        io_.start();
+        logon_ = std::make_unique<FrameServer>(io_, "logon server", seed_->validation());
+        logon_->listen(config_.host, config_.logonPort);
+        for (size_t i = 0; i < config_.gamePorts.size(); ++i) {
+            games_.push_back(
+                std::make_unique<FrameServer>(io_, "game server " + std::to_string(i), seed_->validation()));
+            games_.back()->listen(config_.host, config_.gamePorts[i]);
+        }
+
+        http_.servePackages(publisher_.get());
+        registerRoutes();
+        http_.start(config_.host, config_.httpPort);
+        running_ = true;
+
+        if (config_.writeLaunchFile) {
+            const auto tmp = launchFilePath().string() + ".tmp";
+            {
+                std::ofstream out(tmp, std::ios::trunc);
+                out << launchFile().dump(2) << "\n";
+                if (!out.flush()) {
+                    throw std::runtime_error("cannot write " + tmp);
+                }
+            }
+            std::filesystem::rename(tmp, launchFilePath(), ec);
+            if (ec) {
+                throw std::runtime_error("cannot write " + launchFilePath().string() + ": " + ec.message());
+            }
+        }
+    } catch (...) {
+        running_ = true;
+        stop();
+        throw;
+    }
+}
+
+void Platform::stop() {
+    if (!running_) {
+        return;
+    }
+    running_ = false;
+    http_.stop();
+    http_.servePackages(nullptr);
+    for (auto& g : games_) {
+        g->stop();
+    }
+    if (logon_) {
+        logon_->stop();
+    }
+    io_.stop();
+    games_.clear();
+    logon_.reset();
+    publisher_.reset();
+    store_.reset();
+}
+
+void Platform::registerRoutes() {
+    http_.route("Init", [this](const HttpRequest&) {
+        return json{{"code", 0}, {"msg", ""}, {"data", serverConfig()}};
+    });
+}
+
+uint16_t Platform::httpPort() const {
+    return http_.port();
+}
+
+uint16_t Platform::logonPort() const {
+    return logon_ ? logon_->port() : 0;
+}
+
+uint16_t Platform::gamePort(size_t index) const {
+    return games_.at(index)->port();
+}
+
+std::string Platform::httpBase() const {
+    return "http://" + config_.host + ":" + std::to_string(httpPort());
+}
+
+std::string Platform::filesBase() const {
+    return httpBase() + HttpServer::kPackagesPrefix;
+}
+
+std::string Platform::fill(const std::string& text) const {
+    std::string out = text;
+    replaceAll(out, "{http}", httpBase());
+    replaceAll(out, "{files}", filesBase());
+    return out;
+}
+
+json Platform::serverConfig() const {
+    json config = fillTexts(seed_->serverConfig(), [this](const std::string& s) { return fill(s); });
+    config["gatelist"] = json::array({json::array({config_.host, logonPort()})});
+    config["http_api"] = json::array({httpBase()});
+    const json mirrors = json::array({filesBase()});
+    for (const char* key :
+         {"res_downloadUrl", "res_downloadUrl_64", "game_res_downloadUrl", "game_res_downloadUrl_64"}) {
+        config[key] = mirrors;
+    }
+    config["baseversion"] = publisher_->version("base");
+    config["resversion"] = publisher_->version("client");
+    for (auto& game : config["gamelist"]) {
+        game["ResVersion"] = publisher_->version(game["KindID"].get<std::string>());
+    }
+    return config;
+}
+
+json Platform::channel() const {
+    json channel = fillTexts(seed_->channel(), [this](const std::string& s) { return fill(s); });
+    for (const char* key : {"HTTP_URL", "HTTP_OPSS", "DOWNLOAD_URL"}) {
+        if (channel.contains(key) && channel[key].is_string()) {
+            std::string address = channel[key].get<std::string>();
+            replaceAll(address, "/", "$");
+            channel[key] = address;
+        }
+    }
+    return channel;
+}
+
+json Platform::launchFile() const {
+    return {{"channel", channel()}, {"settings", seed_->settings()}};
+}
+
+} // namespace localplatform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "localplatform/FrameServer.h"
+#include "localplatform/HttpServer.h"
+#include "localplatform/Packages.h"
+#include "localplatform/Seed.h"
+#include "localplatform/Store.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace localplatform {
+
+struct Config {
+    std::filesystem::path dataDir;      // the SQLite store, the served packages and launch.json
+    std::filesystem::path packagesRoot; // holds base/res, client/res, download/<kind>/res; empty: none
+    std::filesystem::path seedFile;     // empty: the built-in localplatform/seed/default.json
+    std::string host = "127.0.0.1";
+    uint16_t httpPort = 0; // 0: a free port
+    uint16_t logonPort = 0;
+    std::vector<uint16_t> gamePorts{0}; // one game server per entry
+    bool writeLaunchFile = true;
+};
+
+// The local stand-in for the platform's servers: the HTTP interface and package files, the logon server
+// and the game servers, with their store. The program runs one; tests start one in-process on free
+// loopback ports.
+class Platform {
+public:
+    Platform();
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // Throws std::runtime_error (nothing is left running then).
+    void start(const Config& config);
+    void stop();
+    bool running() const { return running_; }
+
+    uint16_t httpPort() const;
+    uint16_t logonPort() const;
+    uint16_t gamePort(size_t index = 0) const;
+    size_t gameServerCount() const { return games_.size(); }
+    std::string httpBase() const;  // "http://127.0.0.1:PORT", the base of "/interface"
+    std::string filesBase() const; // the package mirror: httpBase() + "/packages"
+
+    const Config& config() const { return config_; }
+    const Seed& seed() const { return *seed_; }
+    Store& store() { return *store_; }
+    Publisher& publisher() { return *publisher_; }
+    HttpServer& http() { return http_; }
+    HttpFaults& httpFaults() { return http_.faults(); }
+    FrameServer& logonServer() { return *logon_; }
+    FrameServer& gameServer(size_t index = 0) { return *games_.at(index); }
+
+    // The Init reply's data as it stands now: the seed's server configuration with this platform's
+    // addresses and the current package versions.
+    nlohmann::json serverConfig() const;
+    // The launch parameters (addresses with "$" for "/") and the launch file built from them.
+    nlohmann::json channel() const;
+    nlohmann::json launchFile() const;
+    std::filesystem::path launchFilePath() const { return config_.dataDir / "launch.json"; }
+
+private:
+    void registerRoutes();
+    std::string fill(const std::string& text) const;
+
+    Config config_;
+    std::optional<Seed> seed_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Publisher> publisher_;
+    IoThread io_;
+    std::unique_ptr<FrameServer> logon_;
+    std::vector<std::unique_ptr<FrameServer>> games_;
+    HttpServer http_;
+    bool running_ = false;
+};
+
+} // namespace localplatform

@@ -1,0 +1,119 @@
+#include "localplatform/Store.h"
+
+#include "Fixture.h"
+
+#include <thread>
+
+namespace {
+
+using localplatform::Store;
+
+class StoreTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    int64_t addAccount(Store& store, const std::string& account, int64_t gameId) {
+        store.prepare("INSERT INTO accounts(game_id, account, nickname, machine_id) VALUES (?1, ?2, ?3, ?4)")
+            .bind(1, gameId)
+            .bind(2, account)
+            .bind(3, "nick " + account)
+            .bind(4, "machine")
+            .run();
+        const int64_t id = store.lastInsertId();
+        store.prepare("INSERT INTO wallets(user_id, score, insure) VALUES (?1, 1000, 50)").bind(1, id).run();
+        return id;
+    }
+    std::filesystem::path dir = lptest::freshDir("store");
+};
+
+TEST_F(StoreTest, ValuesStayDataAndSurviveAReopen) {
+    const std::string hostile = "x'); DROP TABLE accounts; --";
+    int64_t id = 0;
+    {
+        Store store(dir / "s.sqlite");
+        EXPECT_EQ(store.schemaVersion(), Store::kSchemaVersion);
+        id = addAccount(store, hostile, 100001);
+    }
+    Store store(dir / "s.sqlite");
+    auto row = store.prepare("SELECT a.account, a.game_id, w.score, w.insure, w.tradable FROM accounts a "
+                             "JOIN wallets w ON w.user_id = a.user_id WHERE a.user_id = ?1");
+    row.bind(1, id);
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), hostile);
+    EXPECT_EQ(row.integer(1), 100001);
+    EXPECT_EQ(row.integer(2), 1000);
+    EXPECT_EQ(row.integer(3), 50);
+    EXPECT_EQ(row.integer(4), 0);
+    EXPECT_FALSE(row.step());
+}
+
+TEST_F(StoreTest, ConstraintsGuardAccountsAndWallets) {
+    Store store(dir / "s.sqlite");
+    const int64_t id = addAccount(store, "alice", 100001);
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"same account twice", "INSERT INTO accounts(game_id, account) VALUES (100002, 'alice')"},
+        {"same game id twice", "INSERT INTO accounts(game_id, account) VALUES (100001, 'bob')"},
+        {"negative score", "UPDATE wallets SET score = -1"},
+        {"negative bank", "UPDATE wallets SET insure = -1"},
+        {"wallet without account", "INSERT INTO wallets(user_id) VALUES (999)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(store.prepare(c.sql).run(), std::runtime_error) << c.name;
+    }
+    store.prepare("DELETE FROM accounts WHERE user_id = ?1").bind(1, id).run();
+    auto left = store.prepare("SELECT COUNT(*) FROM wallets");
+    ASSERT_TRUE(left.step());
+    EXPECT_EQ(left.integer(0), 0) << "a wallet goes with its account";
+}
+
+TEST_F(StoreTest, AFailedTransactionLeavesNothingBehind) {
+    Store store(dir / "s.sqlite");
+    EXPECT_THROW(store.transaction([&] {
+        addAccount(store, "carol", 100003);
+        store.prepare("UPDATE wallets SET score = score - 5000").run(); // would go negative
+    }),
+                 std::runtime_error);
+    auto count = store.prepare("SELECT COUNT(*) FROM accounts");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.integer(0), 0);
+}
+
+TEST_F(StoreTest, ServerThreadsShareOneStore) {
+    Store store(dir / "s.sqlite");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                store.transaction(
+                    [&] { addAccount(store, "u" + std::to_string(t * 100 + i), 200000 + t * 100 + i); });
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    auto count =
+        store.prepare("SELECT COUNT(*), SUM(w.score) FROM accounts a JOIN wallets w USING (user_id)");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.integer(0), 100);
+    EXPECT_EQ(count.integer(1), 100 * 1000);
+}
+
+TEST_F(StoreTest, PackageVersionsAreKept) {
+    {
+        Store store(dir / "s.sqlite");
+        EXPECT_FALSE(store.packageVersion("client"));
+        store.setPackageVersion("client", 3);
+        store.setPackageVersion("client", 4);
+    }
+    Store store(dir / "s.sqlite");
+    EXPECT_EQ(store.packageVersion("client"), 4);
+}
+
+} // namespace
