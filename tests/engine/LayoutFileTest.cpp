@@ -271,6 +271,20 @@ TEST_F(LayoutTest, EveryWidgetKindReadsItsOwnKeys) {
     EXPECT_FALSE(list->isSwallowTouches());
     ASSERT_EQ(list->getItemCount(), 2u);
     EXPECT_EQ(list->getItem(1)->getBoundingBox(), Rect(50, 98, 200, 50));
+
+    // A clone keeps every kind with its state.
+    const auto copy = root->clone();
+    EXPECT_EQ(shape(*copy), shape(*root));
+    EXPECT_TRUE(copy->getChildByName<CheckBox>("tick")->isSelected());
+    EXPECT_EQ(copy->getChildByName<Slider>("slider")->getPercent(), 30);
+    EXPECT_EQ(copy->getChildByName<LoadingBar>("loading")->getDirection(), LoadingBar::Direction::Right);
+    EXPECT_EQ(copy->getChildByName<TextField>("field")->getPlaceHolder(), "+91 Mobile");
+    EXPECT_EQ(copy->getChildByName<ImageView>("frame")->getCapInsets(), Rect(10, 10, 20, 20));
+    EXPECT_EQ(copy->getChildByName<Text>("label")->getOutlineSize(), 2);
+    EXPECT_EQ(copy->getChildByName<ScrollView>("strip")->getInnerContainerSize(), Size(1040, 100));
+    const auto listCopy = copy->getChildByName<ListView>("list");
+    ASSERT_EQ(listCopy->getItemCount(), 2u);
+    EXPECT_EQ(listCopy->getItem(1)->getBoundingBox(), Rect(50, 98, 200, 50));
 }
 
 TEST_F(LayoutTest, ArmatureNodesLoadTheirDataFileAndMayPlayOnLoad) {
