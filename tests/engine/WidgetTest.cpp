@@ -297,6 +297,8 @@ TEST_F(ScrollContainerTest, JumpsAndTimedScrollsSetTheOffsetByPercent) {
 
 TEST_F(ScrollContainerTest, ChildrenLiveInTheInnerContainer) {
     EXPECT_EQ(view->getChildByName("b"), button);
+    EXPECT_EQ(view->getChildByName<Button>("b"), button);
+    EXPECT_EQ(view->getChildByTag(-1), button);
     EXPECT_EQ(button->getParent(), view->getInnerContainer());
     view->removeChildByName("b");
     EXPECT_EQ(view->getInnerContainer()->getChildrenCount(), 0u);
