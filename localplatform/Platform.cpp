@@ -1,6 +1,8 @@
 #include "localplatform/Platform.h"
 
 #include "engine/Log.h"
+#include "localplatform/Dataset.h"
+#include "localplatform/routes/Routes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +72,10 @@ void Platform::start(const Config& config) {
         }
         seed_ = config_.seedFile.empty() ? Seed::defaults() : Seed::fromFile(config_.seedFile);
         store_ = std::make_unique<Store>(config_.dataDir / "localplatform.sqlite");
+        calendar_ = Calendar(config_.clock, config_.zoneOffsetSeconds);
+        loadDataset(*store_, seed_->dataset());
+        accounts_ = std::make_unique<Accounts>(*store_, calendar_);
+        orders_ = std::make_unique<Orders>(*store_, *accounts_, calendar_);
 
         const json& seeded = seed_->serverConfig();
         std::vector<PackageSpec> specs{
@@ -135,6 +141,8 @@ void Platform::stop() {
     games_.clear();
     logon_.reset();
     publisher_.reset();
+    orders_.reset();
+    accounts_.reset();
     store_.reset();
 }
 
@@ -142,6 +150,17 @@ void Platform::registerRoutes() {
     http_.route("Init", [this](const HttpRequest&) {
         return json{{"code", 0}, {"msg", ""}, {"data", serverConfig()}};
     });
+    routes::registerAccountRoutes(*this, http_);
+    routes::registerNoticeRoutes(*this, http_);
+    routes::registerMailRoutes(*this, http_);
+    routes::registerActivityRoutes(*this, http_);
+    routes::registerCheckinRoutes(*this, http_);
+    routes::registerRoomRoutes(*this, http_);
+    routes::registerPayRoutes(*this, http_);
+    routes::registerCashRoutes(*this, http_);
+    routes::registerReferralRoutes(*this, http_);
+    routes::registerHeadRoutes(*this, http_);
+    routes::registerFeedbackRoutes(*this, http_);
 }
 
 uint16_t Platform::httpPort() const {

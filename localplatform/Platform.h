@@ -1,7 +1,10 @@
 #pragma once
 
+#include "localplatform/Accounts.h"
+#include "localplatform/Calendar.h"
 #include "localplatform/FrameServer.h"
 #include "localplatform/HttpServer.h"
+#include "localplatform/Orders.h"
 #include "localplatform/Packages.h"
 #include "localplatform/Seed.h"
 #include "localplatform/Store.h"
@@ -26,6 +29,9 @@ struct Config {
     uint16_t logonPort = 0;
     std::vector<uint16_t> gamePorts{0}; // one game server per entry
     bool writeLaunchFile = true;
+    // The platform's clock (epoch seconds; empty: the wall clock) and the zone its days start in.
+    Calendar::Now clock;
+    int zoneOffsetSeconds = 0;
 };
 
 // The local stand-in for the platform's servers: the HTTP interface and package files, the logon server
@@ -53,6 +59,9 @@ public:
     const Config& config() const { return config_; }
     const Seed& seed() const { return *seed_; }
     Store& store() { return *store_; }
+    Accounts& accounts() { return *accounts_; }
+    Orders& orders() { return *orders_; }
+    const Calendar& calendar() const { return calendar_; }
     Publisher& publisher() { return *publisher_; }
     HttpServer& http() { return http_; }
     HttpFaults& httpFaults() { return http_.faults(); }
@@ -67,13 +76,18 @@ public:
     nlohmann::json launchFile() const;
     std::filesystem::path launchFilePath() const { return config_.dataDir / "launch.json"; }
 
+    // The text with "{http}" and "{files}" replaced by this platform's addresses.
+    std::string fill(const std::string& text) const;
+
 private:
     void registerRoutes();
-    std::string fill(const std::string& text) const;
 
     Config config_;
     std::optional<Seed> seed_;
     std::unique_ptr<Store> store_;
+    Calendar calendar_;
+    std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<Orders> orders_;
     std::unique_ptr<Publisher> publisher_;
     IoThread io_;
     std::unique_ptr<FrameServer> logon_;
