@@ -1,5 +1,7 @@
 #include "engine/CSLoader.h"
 
+#include "engine/Armature.h"
+#include "engine/ArmatureDataManager.h"
 #include "engine/Button.h"
 #include "engine/CheckBox.h"
 #include "engine/FileUtils.h"
@@ -519,7 +521,8 @@ void applyCommon(Node& node, const Json& j, const std::string& where, LoadContex
     if (const Json* v = field(j, "size")) {
         const auto [w, h] = readCoordinates(*v, where + ".size");
         auto* sprite = dynamic_cast<Sprite*>(&node);
-        if (!sprite || !sprite->hasImage()) { // a sprite with its image keeps the image's size
+        // A sprite with its image and an armature keep their own sizes.
+        if ((!sprite || !sprite->hasImage()) && !dynamic_cast<Armature*>(&node)) {
             node.layoutData().percentWidth = w.percent ? std::optional<float>(w.value) : std::nullopt;
             node.layoutData().percentHeight = h.percent ? std::optional<float>(h.value) : std::nullopt;
             const Size current = node.getContentSize();
@@ -792,8 +795,38 @@ std::shared_ptr<ActionTimeline> CSLoader::createTimelineFromText(const std::stri
 // ---- Armatures ---------------------------------------------------------------------------------
 
 namespace {
-Node::Ptr makeArmature(const Json&, const std::string& where, LoadContext& ctx) {
-    return placeholder(where, ctx, "armature nodes are not available yet");
+// An armature from its description file (loaded here unless it already is). With an animation it
+// plays at once when "autoPlay" is true, and otherwise waits on that animation's first frame.
+Node::Ptr makeArmature(const Json& j, const std::string& where, LoadContext& ctx) {
+    if (!j.contains("armature")) {
+        throw FormatError(where, "an Armature needs \"armature\" (its name in the data file)");
+    }
+    const std::string name = readString(j["armature"], where + ".armature");
+    const std::string animation =
+        j.contains("animation") ? readString(j["animation"], where + ".animation") : "";
+    std::optional<bool> loop;
+    if (j.contains("loop")) {
+        loop = readBool(j["loop"], where + ".loop");
+    }
+    const bool autoPlay = j.contains("autoPlay") && readBool(j["autoPlay"], where + ".autoPlay");
+    auto& data = ArmatureDataManager::getInstance();
+    if (j.contains("dataFile")) {
+        const std::string file = readString(j["dataFile"], where + ".dataFile");
+        if (!data.isFileLoaded(file)) {
+            data.addArmatureFileInfo(file); // logs a missing or malformed file
+        }
+    }
+    auto armature = Armature::create(name);
+    if (!armature) {
+        return placeholder(where, ctx, "no armature named " + name);
+    }
+    if (!animation.empty()) {
+        armature->play(animation, loop);
+        if (!autoPlay) {
+            armature->gotoAndPause(0);
+        }
+    }
+    return armature;
 }
 } // namespace
 

@@ -66,6 +66,8 @@ public:
 
     void removeChild(const Ptr& child, bool cleanup = true) override;
     void removeAllChildren(bool cleanup = true) override;
+    using Node::getChildByName; // the typed forms
+    using Node::getChildByTag;
     Ptr getChildByName(const std::string& name) const override;
     Ptr getChildByTag(int tag) const override;
     Ptr clone() const override;

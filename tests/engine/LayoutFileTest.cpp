@@ -1,4 +1,5 @@
 #include "LayoutTestSupport.h"
+#include "engine/Armature.h"
 #include "engine/Button.h"
 #include "engine/CSLoader.h"
 #include "engine/CheckBox.h"
@@ -270,6 +271,55 @@ TEST_F(LayoutTest, EveryWidgetKindReadsItsOwnKeys) {
     EXPECT_FALSE(list->isSwallowTouches());
     ASSERT_EQ(list->getItemCount(), 2u);
     EXPECT_EQ(list->getItem(1)->getBoundingBox(), Rect(50, 98, 200, 50));
+
+    // A clone keeps every kind with its state.
+    const auto copy = root->clone();
+    EXPECT_EQ(shape(*copy), shape(*root));
+    EXPECT_TRUE(copy->getChildByName<CheckBox>("tick")->isSelected());
+    EXPECT_EQ(copy->getChildByName<Slider>("slider")->getPercent(), 30);
+    EXPECT_EQ(copy->getChildByName<LoadingBar>("loading")->getDirection(), LoadingBar::Direction::Right);
+    EXPECT_EQ(copy->getChildByName<TextField>("field")->getPlaceHolder(), "+91 Mobile");
+    EXPECT_EQ(copy->getChildByName<ImageView>("frame")->getCapInsets(), Rect(10, 10, 20, 20));
+    EXPECT_EQ(copy->getChildByName<Text>("label")->getOutlineSize(), 2);
+    EXPECT_EQ(copy->getChildByName<ScrollView>("strip")->getInnerContainerSize(), Size(1040, 100));
+    const auto listCopy = copy->getChildByName<ListView>("list");
+    ASSERT_EQ(listCopy->getItemCount(), 2u);
+    EXPECT_EQ(listCopy->getItem(1)->getBoundingBox(), Rect(50, 98, 200, 50));
+}
+
+TEST_F(LayoutTest, ArmatureNodesLoadTheirDataFileAndMayPlayOnLoad) {
+    writeFile("anim/coin.ExportJson", R"({ "armatures": [ { "name": "Coin", "width": 80, "height": 90,
+        "animations": [ { "name": "spin", "frameCount": 30, "frameRate": 30, "loop": true },
+                        { "name": "drop", "frameCount": 10 } ] } ] })");
+    servicetest::LogCapture logs;
+    const auto root = CSLoader::createNodeFromText(R"({ "root": { "children": [
+        { "type": "Armature", "name": "playing", "dataFile": "anim/coin.ExportJson", "armature": "Coin",
+          "animation": "spin", "autoPlay": true, "size": [1, 1] },
+        { "type": "Armature", "name": "waiting", "dataFile": "anim/coin.ExportJson", "armature": "Coin",
+          "animation": "drop", "loop": true },
+        { "type": "Armature", "name": "absent", "dataFile": "anim/none.ExportJson", "armature": "Ghost",
+          "size": [50, 60] } ] } })",
+                                                   "armatures.csb");
+    ASSERT_TRUE(root);
+    scene->addChild(root);
+    director().step(0.1);
+    const auto playing = root->getChildByName<Armature>("playing");
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(playing->getContentSize(), Size(80, 90)); // its own size
+    EXPECT_TRUE(playing->isPlaying());
+    EXPECT_EQ(playing->getCurrentMovementID(), "spin");
+    const auto waiting = root->getChildByName<Armature>("waiting");
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->getCurrentMovementID(), "drop");
+    EXPECT_FALSE(waiting->isPlaying());
+    waiting->gotoAndPlay(5);
+    director().step(0.1);
+    EXPECT_TRUE(waiting->isPlaying());
+    const auto absent = root->getChildByName("absent");
+    ASSERT_TRUE(absent);
+    EXPECT_FALSE(std::dynamic_pointer_cast<Armature>(absent));
+    EXPECT_EQ(absent->getContentSize(), Size(50, 60));
+    EXPECT_TRUE(logs.contains("no armature named Ghost"));
 }
 
 TEST_F(LayoutTest, ALoadedTreeClonesWithItsNamesTypesAndIds) {

@@ -297,6 +297,8 @@ TEST_F(ScrollContainerTest, JumpsAndTimedScrollsSetTheOffsetByPercent) {
 
 TEST_F(ScrollContainerTest, ChildrenLiveInTheInnerContainer) {
     EXPECT_EQ(view->getChildByName("b"), button);
+    EXPECT_EQ(view->getChildByName<Button>("b"), button);
+    EXPECT_EQ(view->getChildByTag(-1), button);
     EXPECT_EQ(button->getParent(), view->getInnerContainer());
     view->removeChildByName("b");
     EXPECT_EQ(view->getInnerContainer()->getChildrenCount(), 0u);
@@ -477,6 +479,39 @@ TEST_F(WidgetTest, TextAtlasSizeIsCharactersTimesCell) {
     EXPECT_THAT(atlas->getLabelAtlas().getCells(), ElementsAre(2, 3, 0, 4));
     atlas->setString("7");
     EXPECT_EQ(atlas->getContentSize(), Size(20, 20));
+}
+
+TEST_F(WidgetTest, DefaultsOfEachKind) {
+    struct Case {
+        const char* kind;
+        std::shared_ptr<Widget> widget;
+        Vec2 anchor;
+        bool touch;
+    };
+    const std::vector<Case> cases = {
+        {"Widget", Widget::create(), {0.5f, 0.5f}, false},
+        {"Button", Button::create(), {0.5f, 0.5f}, true},
+        {"ImageView", ImageView::create(), {0.5f, 0.5f}, false},
+        {"Text", Text::create(), {0.5f, 0.5f}, false},
+        {"TextAtlas", TextAtlas::create(), {0.5f, 0.5f}, false},
+        {"TextField", TextField::create(), {0.5f, 0.5f}, false},
+        {"EditBox", EditBox::create({100, 30}), {0.5f, 0.5f}, true},
+        {"CheckBox", CheckBox::create(), {0.5f, 0.5f}, true},
+        {"Slider", Slider::create(), {0.5f, 0.5f}, true},
+        {"LoadingBar", LoadingBar::create(), {0.5f, 0.5f}, false},
+        {"Layout", Layout::create(), {0, 0}, false},
+        {"ScrollView", ScrollView::create(), {0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(c.widget->getAnchorPoint(), c.anchor);
+        EXPECT_EQ(c.widget->isTouchEnabled(), c.touch);
+        EXPECT_TRUE(c.widget->isCascadeOpacityEnabled());
+        EXPECT_TRUE(c.widget->isCascadeColorEnabled());
+        EXPECT_TRUE(c.widget->isSwallowTouches());
+        EXPECT_TRUE(c.widget->isEnabled());
+        EXPECT_FALSE(c.widget->isPressedActionEnabled());
+    }
 }
 
 // ---- Clone ---------------------------------------------------------------------------------------

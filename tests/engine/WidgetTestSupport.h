@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "ServiceTestSupport.h"
 #include "TestImages.h"
+#include "engine/ArmatureDataManager.h"
 #include "engine/FileUtils.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextMetrics.h"
@@ -25,11 +26,13 @@ protected:
         engine::FileUtils::getInstance().setSearchPaths({folder.path()});
         engine::TextureCache::getInstance().reset();
         engine::SpriteFrameCache::getInstance().reset();
+        engine::ArmatureDataManager::getInstance().reset();
         scene = runScene();
     }
     void TearDown() override {
         engine::TextureCache::getInstance().reset();
         engine::SpriteFrameCache::getInstance().reset();
+        engine::ArmatureDataManager::getInstance().reset();
         engine::FileUtils::getInstance().reset();
         EngineTest::TearDown();
     }
