@@ -4,6 +4,7 @@
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/yl.h"
+#include "engine/Armature.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -112,9 +113,13 @@ TEST(ArrivalLayer, ShowsTheAmountPlaysTheTipAndClosesOnRelease) {
       "root": { "type": "Layer", "name": "root", "size": [1334, 750], "children": [
         { "type": "Text", "name": "getmoneyText", "text": "", "font": "Arial", "fontSize": 30,
           "position": [667, 500] },
-        { "type": "Button", "name": "closebt_0", "size": [200, 80], "position": [667, 375] }
+        { "type": "Button", "name": "closebt_0", "size": [200, 80], "position": [667, 375] },
+        { "type": "Armature", "name": "ArmatureNode", "dataFile": "animation/Arrival.ExportJson",
+          "armature": "Arrival", "animation": "shine", "autoPlay": true, "position": [667, 600] }
       ] }
     })");
+    testsupport::writeFile(env.resources() + "client/res/animation/Arrival.ExportJson", R"({ "armatures": [
+        { "name": "Arrival", "animations": [ { "name": "shine", "frameCount": 60, "frameRate": 60 } ] } ] })");
     testsupport::writeFile(env.resources() + "client/res/sound/happyget.mp3", "ID3");
     engine::FileUtils::getInstance().addSearchPath(env.resources() + "client/res/");
     engine::AudioEngine::getInstance().reset();
@@ -135,6 +140,16 @@ TEST(ArrivalLayer, ShowsTheAmountPlaysTheTipAndClosesOnRelease) {
     const auto effects = engine::AudioEngine::getInstance().getLiveEffects();
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0].path, "sound/happyget.mp3");
+
+    // The armature's tail repeats: each completed pass goes on from frame 25.
+    auto armature =
+        std::dynamic_pointer_cast<engine::Armature>(base::getChildByNameRecursive(popup, "ArmatureNode"));
+    ASSERT_TRUE(armature);
+    director.advance(1.2);
+    EXPECT_TRUE(armature->getAnimation()->isPlaying());
+    EXPECT_GE(armature->getAnimation()->getCurrentFrameIndex(), 25);
+    director.advance(3);
+    EXPECT_TRUE(armature->getAnimation()->isPlaying());
 
     auto button = base::getChildByNameRecursive(popup, "closebt_0");
     // Pressed, then released away from the button: cancelled, the popup stays.
