@@ -70,6 +70,10 @@ void Platform::start(const Config& config) {
         }
         seed_ = config_.seedFile.empty() ? Seed::defaults() : Seed::fromFile(config_.seedFile);
         store_ = std::make_unique<Store>(config_.dataDir / "localplatform.sqlite");
+        accounts_ = std::make_unique<Accounts>(*store_);
+        bank_ = std::make_unique<Bank>(*store_);
+        mails_ = std::make_unique<Mails>(*store_);
+        rooms_ = std::make_unique<Rooms>(*store_);
 
         const json& seeded = seed_->serverConfig();
         std::vector<PackageSpec> specs{
@@ -85,12 +89,22 @@ void Platform::start(const Config& config) {
 
         io_.start();
         logon_ = std::make_unique<FrameServer>(io_, "logon server", seed_->validation());
+        logonHandler_ = std::make_shared<LogonServer>(*logon_, *accounts_, *bank_, *mails_, *rooms_,
+                                                      LogonServer::Settings::fromSeed(*seed_));
+        logon_->setHandler(logonHandler_);
         logon_->listen(config_.host, config_.logonPort);
         for (size_t i = 0; i < config_.gamePorts.size(); ++i) {
             games_.push_back(
                 std::make_unique<FrameServer>(io_, "game server " + std::to_string(i), seed_->validation()));
             games_.back()->listen(config_.host, config_.gamePorts[i]);
         }
+        // The seeded rooms, on this platform's game servers.
+        auto rooms = roomsFromSeed(seed_->rooms(), seed_->gameKinds(), games_.size());
+        for (auto& room : rooms) {
+            room.szServerAddr = config_.host;
+            room.wServerPort = games_[room.gameServer]->port();
+        }
+        rooms_->publish(rooms);
 
         http_.servePackages(publisher_.get());
         registerRoutes();
@@ -134,6 +148,11 @@ void Platform::stop() {
     io_.stop();
     games_.clear();
     logon_.reset();
+    logonHandler_.reset();
+    rooms_.reset();
+    mails_.reset();
+    bank_.reset();
+    accounts_.reset();
     publisher_.reset();
     store_.reset();
 }

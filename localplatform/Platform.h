@@ -5,6 +5,11 @@
 #include "localplatform/Packages.h"
 #include "localplatform/Seed.h"
 #include "localplatform/Store.h"
+#include "localplatform/logon/Accounts.h"
+#include "localplatform/logon/Bank.h"
+#include "localplatform/logon/LogonServer.h"
+#include "localplatform/logon/Mails.h"
+#include "localplatform/logon/Rooms.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -57,6 +62,12 @@ public:
     HttpServer& http() { return http_; }
     HttpFaults& httpFaults() { return http_.faults(); }
     FrameServer& logonServer() { return *logon_; }
+    // The logon server's protocol (its pushes) and the store's accounts, wallets, mails and rooms.
+    LogonServer& logon() { return *logonHandler_; }
+    Accounts& accounts() { return *accounts_; }
+    Bank& bank() { return *bank_; }
+    Mails& mails() { return *mails_; }
+    Rooms& rooms() { return *rooms_; }
     FrameServer& gameServer(size_t index = 0) { return *games_.at(index); }
 
     // The Init reply's data as it stands now: the seed's server configuration with this platform's
@@ -75,6 +86,11 @@ private:
     std::optional<Seed> seed_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Publisher> publisher_;
+    std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<Bank> bank_;
+    std::unique_ptr<Mails> mails_;
+    std::unique_ptr<Rooms> rooms_;
+    std::shared_ptr<LogonServer> logonHandler_;
     IoThread io_;
     std::unique_ptr<FrameServer> logon_;
     std::vector<std::unique_ptr<FrameServer>> games_;

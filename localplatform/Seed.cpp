@@ -126,6 +126,12 @@ const nlohmann::json& Seed::serverConfig() const {
     return (*doc_)["serverConfig"];
 }
 
+const nlohmann::json& Seed::rooms() const {
+    static const json kNone;
+    auto it = doc_->find("rooms");
+    return it == doc_->end() ? kNone : *it;
+}
+
 std::string Seed::setting(const std::string& key) const {
     return settings().value(key, std::string());
 }
