@@ -1003,10 +1003,19 @@ void GameServer::startHand(int table) {
     t.dealer = dealer;
 
     std::array<Hand, kChairs> cards{};
-    if (t.scripted) {
+    bool scripted = t.scripted.has_value();
+    for (int c = 0; c < kChairs && scripted; ++c) {
+        scripted = !seats[c].dealt || (*t.scripted)[c] != Hand{};
+    }
+    if (t.scripted && !scripted) {
+        engine::log(engine::LogLevel::Warn, server_.name() + ": the scripted deal leaves a dealt chair without "
+                                                             "cards; the deck deals this hand");
+    }
+    if (scripted) {
         cards = *t.scripted;
-        t.scripted.reset();
-    } else {
+    }
+    t.scripted.reset();
+    if (!scripted) {
         const auto deck = teenpatti::shuffledDeck(rng_);
         size_t next = 0;
         for (int c = 0; c < kChairs; ++c) {
@@ -1268,7 +1277,13 @@ void GameServer::scriptDeal(int table, const std::array<Hand, kChairs>& hands) {
     if (table < 0 || static_cast<size_t>(table) >= tables_.size()) {
         throw std::invalid_argument("no such table");
     }
-    if (!teenpatti::isValidDeal(hands, rules().wildJoker)) {
+    std::vector<Hand> given;
+    for (const Hand& h : hands) {
+        if (h != Hand{}) {
+            given.push_back(h);
+        }
+    }
+    if (!teenpatti::isValidDeal(given, rules().wildJoker)) {
         throw std::invalid_argument("the hands are not a valid deal of this room");
     }
     tables_[table].scripted = hands;

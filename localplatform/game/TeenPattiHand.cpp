@@ -69,6 +69,9 @@ void TeenPattiHand::start(const std::array<Seat, kChairs>& seats, int dealer,
         status_[c] = seats[c].dealt ? tp201::PLAYER_PLAY : tp201::PLAYER_FREE;
         cards_[c] = seats[c].dealt ? cards[c] : Hand{};
         score_[c] = seats[c].score;
+        if (seats[c].dealt) {
+            ranks_[c] = rules_.wildJoker ? rankWildHand(cards_[c]) : rankHand(cards_[c]);
+        }
     }
     for (int c = 0; c < kChairs; ++c) {
         if (seats[c].dealt) {
@@ -130,7 +133,7 @@ int TeenPattiHand::activeCount() const {
 }
 
 HandRank TeenPattiHand::rank(int chair) const {
-    return rules_.wildJoker ? rankWildHand(cards_[chair]) : rankHand(cards_[chair]);
+    return ranks_[chair];
 }
 
 uint8_t TeenPattiHand::cardType(int chair) const {

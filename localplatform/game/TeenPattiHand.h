@@ -143,6 +143,7 @@ private:
     Sink sink_;
     std::array<Seat, kChairs> seats_{};
     std::array<Hand, kChairs> cards_{};
+    std::array<HandRank, kChairs> ranks_{};
     std::array<uint8_t, kChairs> status_{};
     std::array<bool, kChairs> looked_{};
     std::array<int, kChairs> blindBets_{};
