@@ -1,10 +1,10 @@
 #include "localplatform/Platform.h"
 
+#include "download/201/header/CMD_Game.h"
+#include "download/211/header/CMD_Game.h"
 #include "engine/Log.h"
 #include "localplatform/Dataset.h"
 #include "localplatform/routes/Routes.h"
-#include "download/201/header/CMD_Game.h"
-#include "download/211/header/CMD_Game.h"
 
 #include <nlohmann/json.hpp>
 
@@ -188,7 +188,8 @@ void Platform::startGameServers() {
         try {
             const auto kind = static_cast<uint16_t>(std::stoul(game["KindID"].get<std::string>()));
             const auto& v = game.value("ClientVersion", json(0));
-            versions[kind] = static_cast<uint32_t>(v.is_number() ? v.get<int64_t>() : std::stoll(v.get<std::string>()));
+            versions[kind] =
+                static_cast<uint32_t>(v.is_number() ? v.get<int64_t>() : std::stoll(v.get<std::string>()));
         } catch (const std::exception&) {
         }
     }
@@ -198,8 +199,8 @@ void Platform::startGameServers() {
         const auto at = std::find(ports.begin(), ports.end(), room.wServerPort);
         const auto index = static_cast<size_t>(at - ports.begin());
         if (gameHandlers_[index]) {
-            throw std::runtime_error("rooms " + std::to_string(gameHandlers_[index]->room().wServerID) + " and " +
-                                     std::to_string(room.wServerID) + " share game server " +
+            throw std::runtime_error("rooms " + std::to_string(gameHandlers_[index]->room().wServerID) +
+                                     " and " + std::to_string(room.wServerID) + " share game server " +
                                      std::to_string(index) + ": each room needs a game server of its own");
         }
         if (room.wKindID != tp201::KIND_ID && room.wKindID != tp211::KIND_ID) {
@@ -208,7 +209,8 @@ void Platform::startGameServers() {
         GameServer::Options options;
         options.room = room;
         options.clientVersion = versions.contains(room.wKindID) ? versions[room.wKindID] : 0;
-        gameHandlers_[index] = std::make_shared<GameServer>(*games_[index], *store_, *accounts_, registry_, options);
+        gameHandlers_[index] =
+            std::make_shared<GameServer>(*games_[index], *store_, *accounts_, registry_, options);
         games_[index]->setHandler(gameHandlers_[index]);
     }
     // A lock room names a game of an earlier run, which no game server holds any more.

@@ -78,7 +78,9 @@ public:
     FrameServer& gameServer(size_t index = 0) { return *games_.at(index); }
     // The room protocol behind a game server (its control API), by the server's index or by the room's
     // server id; nothing when no room runs there.
-    GameServer* game(size_t index = 0) { return index < gameHandlers_.size() ? gameHandlers_[index].get() : nullptr; }
+    GameServer* game(size_t index = 0) {
+        return index < gameHandlers_.size() ? gameHandlers_[index].get() : nullptr;
+    }
     GameServer* gameRoom(uint16_t serverId);
     RoomRegistry& roomRegistry() { return registry_; }
 

@@ -90,7 +90,7 @@ inline constexpr WireField CMD_GR_UserEnter[] = {
 
 // SUB_GR_USER_SCORE: a user's score and counts changed.
 inline constexpr WireField CMD_GR_UserScore[] = {
-    {"dword", "dwUserID"},    {"double", "lScore"},      {"dword", "dwWinCount"},
+    {"dword", "dwUserID"},    {"double", "lScore"},     {"dword", "dwWinCount"},
     {"dword", "dwLostCount"}, {"dword", "dwDrawCount"}, {"dword", "dwFleeCount"},
 };
 
@@ -104,8 +104,7 @@ inline constexpr WireField CMD_GR_UserStatus[] = {
 
 // SUB_GR_REQUEST_FAILURE: a room request (sit down, stand up, change of table) was refused.
 inline constexpr WireField CMD_GR_RequestFailure[] = {
-    {"int", "lErrorCode"},
-    {"string", "szDescribeString"}, // to the end of the body
+    {"int", "lErrorCode"}, {"string", "szDescribeString"}, // to the end of the body
 };
 
 // Codes of CMD_GR_RequestFailure.
@@ -182,7 +181,7 @@ inline constexpr WireField CMD_GF_GameStatus[] = {
 // SUB_GF_SYSTEM_MESSAGE: a text for the player; type SYSTEM_MESSAGE_TOAST is shown as a toast.
 inline constexpr WireField CMD_GF_SystemMessage[] = {
     {"word", "wType"},
-    {"word", "wLength"},  // characters of the text
+    {"word", "wLength"},    // characters of the text
     {"string", "szString"}, // to the end of the body
 };
 inline constexpr int SYSTEM_MESSAGE_TOAST = 3;
@@ -229,7 +228,7 @@ inline constexpr size_t SIZE_CMD_GR_UserStatus = wireRecordBytes(CMD_GR_UserStat
 inline constexpr size_t SIZE_CMD_GR_RequestFailure = wireRecordBytes(CMD_GR_RequestFailure);
 inline constexpr size_t SIZE_CMD_GR_UserHallScore = wireRecordBytes(CMD_GR_UserHallScore);
 inline constexpr size_t SIZE_CMD_GR_UserSitDown = wireRecordBytes(CMD_GR_UserSitDown); // with the password
-inline constexpr size_t SIZE_CMD_GR_UserSitDownShort = 4;                               // without it
+inline constexpr size_t SIZE_CMD_GR_UserSitDownShort = 4;                              // without it
 inline constexpr size_t SIZE_CMD_GR_UserStandUp = wireRecordBytes(CMD_GR_UserStandUp);
 inline constexpr size_t SIZE_CMD_GR_ChairUserInfoReq = wireRecordBytes(CMD_GR_ChairUserInfoReq);
 inline constexpr size_t SIZE_tagTableStatus = wireRecordBytes(tagTableStatus);

@@ -10,7 +10,7 @@ namespace localplatform::teenpatti {
 struct BotMove {
     enum class Kind { None, Look, Bet, Pack, Show, AllIn, Answer };
     Kind kind = Kind::None;
-    double amount = 0; // Bet
+    double amount = 0;  // Bet
     bool agree = false; // Answer
 };
 

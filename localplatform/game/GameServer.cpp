@@ -27,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kFirstBotId = 2000000000;
 constexpr uint32_t kFirstBotGameId = 900000;
 
-constexpr const char* kBotNames[] = {"Aarav", "Vivaan", "Diya",  "Isha",  "Kabir", "Meera", "Rohan",
-                                     "Saanvi", "Arjun", "Anaya", "Ishaan", "Myra", "Reyansh", "Kiara"};
+constexpr const char* kBotNames[] = {"Aarav",  "Vivaan", "Diya",  "Isha",   "Kabir", "Meera",   "Rohan",
+                                     "Saanvi", "Arjun",  "Anaya", "Ishaan", "Myra",  "Reyansh", "Kiara"};
 
 constexpr const char* kTextBadRequest = "The logon request could not be read.";
 constexpr const char* kTextNoRoom = "This server runs no room of that game.";
@@ -47,7 +47,8 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -203,7 +204,10 @@ std::vector<uint8_t> GameServer::userRecord(const User& u) const {
 
 std::vector<uint8_t> GameServer::statusRecord(const User& u) const {
     WireRecord r;
-    r.set("dwUserID", u.userId).set("wTableID", u.table).set("wChairID", u.chair).set("cbUserStatus", u.status);
+    r.set("dwUserID", u.userId)
+        .set("wTableID", u.table)
+        .set("wChairID", u.chair)
+        .set("cbUserStatus", u.status);
     return r.body(CMD_GR_UserStatus);
 }
 
@@ -293,8 +297,8 @@ void GameServer::onFrame(FrameServer&, SessionId session, const native::frame::F
         onGameRequest(*user, frame.sub, *packet);
         break;
     default:
-        engine::log(engine::LogLevel::Warn, server_.name() + ": unknown main id " + std::to_string(frame.main) +
-                                                " dropped");
+        engine::log(engine::LogLevel::Warn,
+                    server_.name() + ": unknown main id " + std::to_string(frame.main) + " dropped");
         break;
     }
 }
@@ -314,7 +318,8 @@ void GameServer::onClose(FrameServer&, SessionId session) {
     user->session = 0;
     if (user->table != INVALID_TABLE) {
         Table& t = tables_[user->table];
-        if (t.phase == Phase::Playing && t.hand && t.dealt[user->chair] == userId && t.hand->active(user->chair)) {
+        if (t.phase == Phase::Playing && t.hand && t.dealt[user->chair] == userId &&
+            t.hand->active(user->chair)) {
             // Still in the hand: the seat is kept until it ends; the turns run out on their own.
             setStatus(*user, US_OFFLINE);
             return;
@@ -373,8 +378,9 @@ void GameServer::onLogon(SessionId session, native::CCmd_Data& packet) {
             if (playing) {
                 t.hand->setSeated(user->chair, true, user->score);
             }
-            user->status = playing && t.dealt[user->chair] == userId && t.hand->inHand(user->chair) ? US_PLAYING
-                                                                                                     : US_SIT;
+            user->status = playing && t.dealt[user->chair] == userId && t.hand->inHand(user->chair)
+                               ? US_PLAYING
+                               : US_SIT;
         }
     } else {
         const int64_t score = wholeScore(accounts_.wallet(userId).score);
@@ -516,8 +522,8 @@ void GameServer::onUserRequest(SessionId session, User& user, uint16_t sub, nati
         }
         const int64_t table = packet.readword();
         const int64_t chair = packet.readword();
-        if (table >= static_cast<int64_t>(tables_.size()) || chair >= kChairs || freeChair(static_cast<int>(table)) < 0 ||
-            tables_[table].chairs[chair] != 0 ||
+        if (table >= static_cast<int64_t>(tables_.size()) || chair >= kChairs ||
+            freeChair(static_cast<int>(table)) < 0 || tables_[table].chairs[chair] != 0 ||
             (tables_[table].phase == Phase::Playing && tables_[table].dealt[chair] != 0)) {
             sendRequestFailure(session, REQUEST_FAIL_SEAT_TAKEN, kTextSeatTaken);
             return;
@@ -654,7 +660,8 @@ void GameServer::sendScene(User& user) {
     const int secondsLeft = std::max(0, secondsOf(left));
     const int turnSeconds = secondsOf(options_.timing.turnTime);
     if (status == tp201::GAME_STATUS_PLAY) {
-        sendToUser(user, MDM_GF_FRAME, SUB_GF_GAME_SCENE, t.hand->playScene(user.chair, turnSeconds, secondsLeft));
+        sendToUser(user, MDM_GF_FRAME, SUB_GF_GAME_SCENE,
+                   t.hand->playScene(user.chair, turnSeconds, secondsLeft));
         return;
     }
     const teenpatti::Rules r = rules();
@@ -678,7 +685,8 @@ void GameServer::onGameRequest(User& user, uint16_t sub, native::CCmd_Data& pack
     Table& t = tables_[table];
     const int chair = user.chair;
     if (t.phase != Phase::Playing || !t.hand || t.dealt[chair] != user.userId) {
-        engine::log(engine::LogLevel::Info, server_.name() + ": a game command outside the user's hand dropped");
+        engine::log(engine::LogLevel::Info,
+                    server_.name() + ": a game command outside the user's hand dropped");
         return;
     }
     auto& hand = *t.hand;
@@ -870,7 +878,8 @@ void GameServer::fillWithBots(int table) {
         User bot;
         bot.userId = newBotId();
         bot.gameId = kFirstBotGameId + nextBot_;
-        bot.nickname = std::string(kBotNames[rng_() % std::size(kBotNames)]) + std::to_string(rng_() % 90 + 10);
+        bot.nickname =
+            std::string(kBotNames[rng_() % std::size(kBotNames)]) + std::to_string(rng_() % 90 + 10);
         bot.faceId = static_cast<uint16_t>(rng_() % 10);
         bot.gender = static_cast<uint8_t>(rng_() % 2);
         bot.bot = true;
@@ -1008,8 +1017,9 @@ void GameServer::startHand(int table) {
         scripted = !seats[c].dealt || (*t.scripted)[c] != Hand{};
     }
     if (t.scripted && !scripted) {
-        engine::log(engine::LogLevel::Warn, server_.name() + ": the scripted deal leaves a dealt chair without "
-                                                             "cards; the deck deals this hand");
+        engine::log(engine::LogLevel::Warn, server_.name() +
+                                                ": the scripted deal leaves a dealt chair without "
+                                                "cards; the deck deals this hand");
     }
     if (scripted) {
         cards = *t.scripted;
@@ -1042,13 +1052,13 @@ void GameServer::startHand(int table) {
         t.dealt[c] = u ? u->userId : 0;
         t.dealtBot[c] = u && u->bot;
     }
-    t.hand = std::make_unique<teenpatti::TeenPattiHand>(r, [this, table](int chair, uint16_t sub,
-                                                                         std::vector<uint8_t> body) {
-        const uint32_t id = tables_[table].chairs[chair];
-        if (const User* u = id != 0 ? findUser(id) : nullptr) {
-            sendToUser(*u, MDM_GF_GAME, sub, body);
-        }
-    });
+    t.hand = std::make_unique<teenpatti::TeenPattiHand>(
+        r, [this, table](int chair, uint16_t sub, std::vector<uint8_t> body) {
+            const uint32_t id = tables_[table].chairs[chair];
+            if (const User* u = id != 0 ? findUser(id) : nullptr) {
+                sendToUser(*u, MDM_GF_GAME, sub, body);
+            }
+        });
     for (int c = 0; c < kChairs; ++c) {
         if (User* u = seats[c].dealt ? findUser(t.chairs[c]) : nullptr) {
             setStatus(*u, US_PLAYING);
@@ -1099,7 +1109,8 @@ void GameServer::armTimers(int table) {
     const int waiting = t.hand->waitingFor();
     if (waiting != kNoChair && t.dealtBot[waiting] && !t.botPending) {
         t.botPending = true;
-        later(options_.timing.botDelay, [this, table, generation, serial] { onBotTimer(table, generation, serial); });
+        later(options_.timing.botDelay,
+              [this, table, generation, serial] { onBotTimer(table, generation, serial); });
     }
 }
 
@@ -1111,7 +1122,8 @@ void GameServer::onTurnTimer(int table, uint64_t generation, uint64_t serial) {
     const int chair = t.hand->waitingFor();
     const User* u = chair != kNoChair ? findUser(t.chairs[chair]) : nullptr;
     if (u && !u->bot && !t.hand->pendingSideShow()) {
-        sendMessage(u->session, SUB_GF_SYSTEM_MESSAGE, SYSTEM_MESSAGE_TOAST, "Your time ran out: you packed.");
+        sendMessage(u->session, SUB_GF_SYSTEM_MESSAGE, SYSTEM_MESSAGE_TOAST,
+                    "Your time ran out: you packed.");
     }
     t.hand->timeout();
     afterMove(table);
@@ -1213,7 +1225,8 @@ void GameServer::settle(int table) {
             }
         });
     } catch (const std::exception& e) {
-        engine::log(engine::LogLevel::Error, server_.name() + ": the hand's result was not booked: " + e.what());
+        engine::log(engine::LogLevel::Error,
+                    server_.name() + ": the hand's result was not booked: " + e.what());
     }
     for (int c = 0; c < kChairs; ++c) {
         User* u = t.dealt[c] != 0 ? findUser(t.dealt[c]) : nullptr;

@@ -42,10 +42,10 @@ private:
 
 // Timings and table settings of a game server; short ones make the hands of a test fast.
 struct GameTiming {
-    std::chrono::milliseconds turnTime{15000};       // a turn, and the answer to a side show
-    std::chrono::milliseconds botDelay{1500};        // before a bot moves
-    std::chrono::milliseconds resultPause{4000};     // after a hand's end, before the countdown
-    std::chrono::milliseconds startCountdown{5000};  // the countdown to the next hand
+    std::chrono::milliseconds turnTime{15000};      // a turn, and the answer to a side show
+    std::chrono::milliseconds botDelay{1500};       // before a bot moves
+    std::chrono::milliseconds resultPause{4000};    // after a hand's end, before the countdown
+    std::chrono::milliseconds startCountdown{5000}; // the countdown to the next hand
 };
 
 // The game server of one room of Teen Patti (kind 201) or of the Joker table (kind 211), behind one of the
@@ -69,7 +69,8 @@ public:
         uint64_t seed = 0;    // deck and bot choices; 0: from the system's generator
     };
 
-    GameServer(FrameServer& server, Store& store, Accounts& accounts, RoomRegistry& registry, Options options);
+    GameServer(FrameServer& server, Store& store, Accounts& accounts, RoomRegistry& registry,
+               Options options);
     ~GameServer() override;
 
     void onOpen(FrameServer& server, SessionId session) override;

@@ -618,8 +618,8 @@ void TeenPattiHand::finish() {
     }
     toAll(tp201::SUB_S_GAME_END, [&](int receiver) {
         WireRecord r;
-        r.set("lPlayerScore", static_cast<double>(seats_[receiver].dealt ? score_[receiver]
-                                                                          : seats_[receiver].score))
+        r.set("lPlayerScore",
+              static_cast<double>(seats_[receiver].dealt ? score_[receiver] : seats_[receiver].score))
             .setArray("lGameScore", results)
             .setArray("cbCardData", hands)
             .setArray("cbCardType", types);

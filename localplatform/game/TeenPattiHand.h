@@ -17,7 +17,7 @@ inline constexpr uint16_t kNoChair = 0xFFFF;
 
 // The betting rules of one table.
 struct Rules {
-    int64_t cell = 1;        // boot of every dealt chair and the unit of the stakes
+    int64_t cell = 1;         // boot of every dealt chair and the unit of the stakes
     int64_t chaalLimit = 128; // the largest stake of one bet
     int64_t potLimit = 1024;  // a pot this large ends the hand with a show of every hand left
     int maxBlinds = 4;        // blind bets a chair makes before its cards are opened for it
@@ -68,7 +68,7 @@ public:
     Result bet(int chair, double amount);
     Result look(int chair);
     Result pack(int chair);
-    Result show(int chair);     // a show (two active chairs) or a side show (three or more)
+    Result show(int chair); // a show (two active chairs) or a side show (three or more)
     Result answer(int chair, bool agree);
     Result allIn(int chair);
     Result openCards(int chair);
@@ -79,7 +79,7 @@ public:
 
     // --- State ---------------------------------------------------------------------------------------
     bool ended() const { return ended_; }
-    int current() const { return current_; }   // the chair to act, kNoChair when none
+    int current() const { return current_; } // the chair to act, kNoChair when none
     int dealer() const { return dealer_; }
     // A pending side show: asker and answering chair.
     std::optional<std::pair<int, int>> pendingSideShow() const;
@@ -91,8 +91,8 @@ public:
     uint64_t turnSerial() const { return serial_; }
 
     uint8_t status(int chair) const { return status_[chair]; }
-    bool active(int chair) const;   // blind or seen
-    bool inHand(int chair) const;   // blind, seen or all in
+    bool active(int chair) const; // blind or seen
+    bool inHand(int chair) const; // blind, seen or all in
     bool looked(int chair) const { return looked_[chair]; }
     int blindBets(int chair) const { return blindBets_[chair]; }
     int64_t score(int chair) const { return score_[chair]; }

@@ -145,7 +145,8 @@ size_t WireRecord::count(std::string_view key) const {
     return it == values_.end() ? 0 : it->second.size();
 }
 
-std::optional<WireRecord> WireRecord::read(native::CCmd_Data& packet, std::span<const client::WireField> table) {
+std::optional<WireRecord> WireRecord::read(native::CCmd_Data& packet,
+                                           std::span<const client::WireField> table) {
     WireRecord r;
     for (const auto& f : table) {
         std::vector<Value> vs;

@@ -43,7 +43,8 @@ public:
 
     // Reads the table's fields from the packet's read position; nothing when the body ends before the
     // fixed fields do (the packet is then marked overrun).
-    static std::optional<WireRecord> read(native::CCmd_Data& packet, std::span<const client::WireField> table);
+    static std::optional<WireRecord> read(native::CCmd_Data& packet,
+                                          std::span<const client::WireField> table);
 
     // Appends the table's fields in order. Every field must be set with its count of values of its
     // kind; a fault there is a fault of the server's code and throws std::logic_error naming the key.

@@ -185,7 +185,8 @@ TEST_F(GameServerTest, TheRoomLogonSeatsThePlayerAtATableOfBotsAndTheGameOptionG
     EXPECT_EQ(waitRecord.real("lPlayerScore"), 1000.0);
     EXPECT_EQ(waitRecord.integer("cbPlayerCount"), 4);
     EXPECT_EQ(waitRecord.integer("dwTimeLeave"), 60);
-    EXPECT_EQ(platform.accounts().lockRoom(alice.userId).serverId, kSilver) << "the logon record names the room";
+    EXPECT_EQ(platform.accounts().lockRoom(alice.userId).serverId, kSilver)
+        << "the logon record names the room";
 
     link->gameOption(kVersion);
     const auto status = link->waitFor(MDM_GF_FRAME, SUB_GF_GAME_STATUS);
@@ -238,9 +239,10 @@ TEST_F(GameServerTest, TheRoomLogonSeatsThePlayerAtATableOfBotsAndTheGameOptionG
     }
     EXPECT_EQ(users.size(), 5u) << "bob, alice and alice's three bots";
     EXPECT_TRUE(users.contains(static_cast<uint32_t>(alice.userId)));
-    const auto bobSeated = second->waitFor(MDM_GR_USER, SUB_GR_USER_STATUS, [&](const native::frame::Frame& s) {
-        return readUserStatus(s).userId == bob.userId;
-    });
+    const auto bobSeated =
+        second->waitFor(MDM_GR_USER, SUB_GR_USER_STATUS, [&](const native::frame::Frame& s) {
+            return readUserStatus(s).userId == bob.userId;
+        });
     ASSERT_TRUE(bobSeated);
     EXPECT_EQ(readUserStatus(*bobSeated).table, 1);
     EXPECT_TRUE(link->waitFor(MDM_GR_USER, SUB_GR_USER_ENTER, [&](const native::frame::Frame& e) {
@@ -266,7 +268,8 @@ TEST_F(GameServerTest, RefusedRoomLogons) {
          poor.dynamicPassword, ROOM_LOGON_NO_SCORE, false},
         {"a wrong dynamic password", kBronze, 201, kVersion, static_cast<uint32_t>(rich.userId),
          std::string(32, 'A'), ROOM_LOGON_CREDENTIALS, true},
-        {"an unknown user", kBronze, 201, kVersion, 987654, rich.dynamicPassword, ROOM_LOGON_CREDENTIALS, true},
+        {"an unknown user", kBronze, 201, kVersion, 987654, rich.dynamicPassword, ROOM_LOGON_CREDENTIALS,
+         true},
         {"a kind the room does not run", kBronze, 211, kVersion, static_cast<uint32_t>(rich.userId),
          rich.dynamicPassword, ROOM_LOGON_NO_ROOM, true},
         {"another client version", kBronze, 201, kVersion + 1, static_cast<uint32_t>(rich.userId),
@@ -495,9 +498,10 @@ TEST_F(GameServerTest, TheJokerTableDealsTheBigJokerFirst) {
     auto link = enter(alice, kJokerPractice, tp211::KIND_ID, &chair);
     ASSERT_TRUE(link->waitFor(MDM_GF_GAME, tp201::SUB_S_GAME_START));
     link->game(tp201::SUB_C_PLAYER_LOOK_CARD);
-    const auto look = link->waitFor(MDM_GF_GAME, tp201::SUB_S_PLAYER_LOOK_CARD, [&](const native::frame::Frame& f) {
-        return readRecord(f, tp201::CMD_S_LookCard).integer("wLookCardUser") == chair;
-    });
+    const auto look =
+        link->waitFor(MDM_GF_GAME, tp201::SUB_S_PLAYER_LOOK_CARD, [&](const native::frame::Frame& f) {
+            return readRecord(f, tp201::CMD_S_LookCard).integer("wLookCardUser") == chair;
+        });
     ASSERT_TRUE(look);
     const auto r = readRecord(*look, tp201::CMD_S_LookCard);
     EXPECT_EQ(r.integer("cbCardData", 0), tp211::JOKER_CARD);
@@ -585,6 +589,42 @@ TEST_F(GameServerTest, MalformedRequestsCloseTheLinkAndStrayOnesAreDropped) {
     // The room goes on: the same player enters again.
     auto again = enter(alice, kBronze);
     EXPECT_TRUE(bronze.userState(static_cast<uint32_t>(alice.userId)));
+}
+
+TEST_F(GameServerTest, ATurnThatRunsOutPacksAndTheNextHandFollowsTheWait) {
+    GameServer& bronze = room(kBronze);
+    auto timing = quick();
+    timing.turnTime = 100ms;
+    timing.botDelay = 60s; // nobody moves: the first turn runs out
+    timing.resultPause = 1ms;
+    bronze.setTiming(timing);
+    bronze.setTablePlayers(2);
+    const auto alice = player("alice", 500);
+    uint16_t chair = 0;
+    auto link = enter(alice, kBronze, 201, &chair);
+    const auto start = link->waitFor(MDM_GF_GAME, tp201::SUB_S_GAME_START);
+    ASSERT_TRUE(start);
+    const auto first = readRecord(*start, tp201::CMD_S_GameStart);
+    const auto toAct = first.integer("wCurrentUser");
+    const auto dealer = first.integer("wBankerUser");
+    const auto packed = link->waitFor(MDM_GF_GAME, tp201::SUB_S_PLAYER_GIVE_UP);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(readRecord(*packed, tp201::CMD_S_GiveUp).integer("wGiveUpUser"), toAct);
+    if (toAct == chair) {
+        bool told = false;
+        for (const auto& f : link->seen()) {
+            told = told || (f.main == MDM_GF_FRAME && f.sub == SUB_GF_SYSTEM_MESSAGE &&
+                            readRecord(f, CMD_GF_SystemMessage).integer("wType") == SYSTEM_MESSAGE_TOAST);
+        }
+        EXPECT_TRUE(told) << "the player is told its time ran out";
+    }
+    ASSERT_TRUE(link->waitFor(MDM_GF_GAME, tp201::SUB_S_GAME_END));
+    // The wait message, then the next hand with the deal passed on to the other chair.
+    ASSERT_TRUE(link->waitFor(MDM_GF_GAME, tp201::SUB_S_WAIT_START));
+    const auto next = link->waitFor(MDM_GF_GAME, tp201::SUB_S_GAME_START);
+    ASSERT_TRUE(next);
+    EXPECT_NE(readRecord(*next, tp201::CMD_S_GameStart).integer("wBankerUser"), dealer);
+    EXPECT_EQ(bronze.tableState(0).hands, 2);
 }
 
 } // namespace

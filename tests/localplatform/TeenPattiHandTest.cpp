@@ -1,8 +1,9 @@
+#include "localplatform/game/TeenPattiHand.h"
+
 #include "client/header/Protocol.h"
 #include "download/201/header/CMD_Game.h"
 #include "download/211/header/CMD_Game.h"
 #include "localplatform/game/Bot.h"
-#include "localplatform/game/TeenPattiHand.h"
 #include "localplatform/game/WireRecord.h"
 #include "native/CmdData.h"
 
@@ -47,9 +48,10 @@ struct Sent {
 class HandTest : public ::testing::Test {
 protected:
     void make(Rules rules) {
-        hand = std::make_unique<TeenPattiHand>(rules, [this](int chair, uint16_t sub, std::vector<uint8_t> body) {
-            sent.push_back({chair, sub, std::move(body)});
-        });
+        hand = std::make_unique<TeenPattiHand>(rules,
+                                               [this](int chair, uint16_t sub, std::vector<uint8_t> body) {
+                                                   sent.push_back({chair, sub, std::move(body)});
+                                               });
     }
 
     // Deals the given chairs (score 1000 each unless given) with the given hands.
@@ -181,8 +183,8 @@ TEST_F(HandTest, RefusedCommandsChangeNothingAndTellOnlyTheSender) {
          tp201::SUB_S_PLAYER_BET_FALURE},
         {"a stake that is not a number", [&] { return hand->bet(3, std::nan("")); }, Refusal::BadAmount, 3,
          tp201::SUB_S_PLAYER_BET_FALURE},
-        {"a show with three players is a side show: blind", [&] { return hand->show(3); }, Refusal::NotAllowed, 3,
-         tp201::SUB_S_PLAYER_COMMPARE_FALURE},
+        {"a show with three players is a side show: blind", [&] { return hand->show(3); },
+         Refusal::NotAllowed, 3, tp201::SUB_S_PLAYER_COMMPARE_FALURE},
         {"an answer nobody asked for", [&] { return hand->answer(0, true); }, Refusal::NotAllowed, 0,
          tp201::SUB_S_PLAYER_COMMPARE_FALURE},
         {"all in out of turn", [&] { return hand->allIn(0); }, Refusal::NotYourTurn, 0,
@@ -359,7 +361,9 @@ TEST_F(HandTest, TheRoundAfterTheLastAndAFullPotEndTheHandWithAShowOfEveryHand) 
         deal({{0, kPairKings}, {1, kHighCard}, {2, kTrailAces}}, 0, 1000, rules);
         int guard = 0;
         while (!hand->ended() && guard++ < 20) {
-            ASSERT_TRUE(hand->bet(hand->current(), static_cast<double>(hand->stakeChoices(hand->current()).first)).ok());
+            ASSERT_TRUE(
+                hand->bet(hand->current(), static_cast<double>(hand->stakeChoices(hand->current()).first))
+                    .ok());
         }
         ASSERT_TRUE(hand->ended());
         EXPECT_GT(hand->result(2), 0) << "the trail wins the show";
@@ -403,9 +407,10 @@ TEST_F(HandTest, AChairAllInWinsOnlyWhatItMatched) {
 }
 
 TEST_F(HandTest, TheJokerTableDealsTheJokerFirstAndRanksItWild) {
-    const Hand jokerPair{tp211::JOKER_CARD, S(7), D(7)};     // a trail of sevens
-    const Hand jokerRun{tp211::JOKER_CARD, H(A), H(K)};      // a pure A-K-Q
-    EXPECT_THROW(deal({{0, kTrailAces}, {1, kPairKings}}, 0, 1000, Rules::forCell(10, true)), std::invalid_argument)
+    const Hand jokerPair{tp211::JOKER_CARD, S(7), D(7)}; // a trail of sevens
+    const Hand jokerRun{tp211::JOKER_CARD, H(A), H(K)};  // a pure A-K-Q
+    EXPECT_THROW(deal({{0, kTrailAces}, {1, kPairKings}}, 0, 1000, Rules::forCell(10, true)),
+                 std::invalid_argument)
         << "the Joker table's hands hold the joker";
     deal({{0, jokerPair}, {1, jokerRun}}, 0, 1000, Rules::forCell(10, true));
     ASSERT_TRUE(hand->look(1).ok());
@@ -413,7 +418,8 @@ TEST_F(HandTest, TheJokerTableDealsTheJokerFirstAndRanksItWild) {
               tp201::CT_SHUN_JIN);
     ASSERT_TRUE(hand->show(1).ok());
     EXPECT_GT(hand->result(0), 0) << "the wild trail beats the wild pure sequence";
-    EXPECT_EQ(last(0, tp201::SUB_S_GAME_END, tp201::CMD_S_GameEnd).integer("cbCardType", 0), tp201::CT_BAO_ZI);
+    EXPECT_EQ(last(0, tp201::SUB_S_GAME_END, tp201::CMD_S_GameEnd).integer("cbCardType", 0),
+              tp201::CT_BAO_ZI);
 }
 
 TEST_F(HandTest, ThePlaySceneShowsOwnCardsOnlyOnceSeenAndAPendingSideShow) {

@@ -92,11 +92,11 @@ TEST(TeenPattiRules, RankingFromTheBestHandDown) {
 
 TEST(TeenPattiRules, SuitsNeverBreakATie) {
     const std::pair<Hand, Hand> ties[] = {
-        {{S(A), D(K), H(Q)}, {C(A), H(K), S(Q)}},    // sequences
-        {{S(9), S(7), S(2)}, {D(9), D(7), D(2)}},    // colours
-        {{S(8), D(8), H(3)}, {C(8), H(8), S(3)}},    // pairs with the same kicker
-        {{S(K), D(9), H(4)}, {C(K), H(9), D(4)}},    // high cards
-        {{S(A), D(2), H(3)}, {C(3), H(2), D(A)}},    // A-2-3 in any order
+        {{S(A), D(K), H(Q)}, {C(A), H(K), S(Q)}}, // sequences
+        {{S(9), S(7), S(2)}, {D(9), D(7), D(2)}}, // colours
+        {{S(8), D(8), H(3)}, {C(8), H(8), S(3)}}, // pairs with the same kicker
+        {{S(K), D(9), H(4)}, {C(K), H(9), D(4)}}, // high cards
+        {{S(A), D(2), H(3)}, {C(3), H(2), D(A)}}, // A-2-3 in any order
     };
     for (const auto& [a, b] : ties) {
         EXPECT_EQ(compareRanks(rankHand(a), rankHand(b)), 0);
@@ -112,18 +112,27 @@ TEST(TeenPattiRules, AJokerIsWildAndTakesTheBestCard) {
     };
     const Case cases[] = {
         {"joker with a pair makes a trail", {kBigJoker, S(7), D(7)}, HandType::Trail, {S(7), D(7), H(7)}},
-        {"joker with A-K of a suit makes pure A-K-Q", {kBigJoker, H(A), H(K)}, HandType::PureSequence,
+        {"joker with A-K of a suit makes pure A-K-Q",
+         {kBigJoker, H(A), H(K)},
+         HandType::PureSequence,
          {H(A), H(K), H(Q)}},
-        {"joker with 2-3 of a suit makes pure A-2-3 before 4-3-2", {kBigJoker, D(2), D(3)},
-         HandType::PureSequence, {D(A), D(2), D(3)}},
-        {"joker with 9-J of a suit makes pure J-10-9", {kBigJoker, C(9), C(J)}, HandType::PureSequence,
+        {"joker with 2-3 of a suit makes pure A-2-3 before 4-3-2",
+         {kBigJoker, D(2), D(3)},
+         HandType::PureSequence,
+         {D(A), D(2), D(3)}},
+        {"joker with 9-J of a suit makes pure J-10-9",
+         {kBigJoker, C(9), C(J)},
+         HandType::PureSequence,
          {C(J), C(10), C(9)}},
         {"joker with mixed 5-7 makes 7-6-5", {kBigJoker, S(5), D(7)}, HandType::Sequence, {S(7), D(6), H(5)}},
-        {"joker with mixed A-2 makes A-2-3", {kBigJoker, S(A), D(2)}, HandType::Sequence,
-         {S(A), D(2), H(3)}},
-        {"joker with far apart cards of a suit makes a colour", {kBigJoker, S(2), S(9)}, HandType::Colour,
+        {"joker with mixed A-2 makes A-2-3", {kBigJoker, S(A), D(2)}, HandType::Sequence, {S(A), D(2), H(3)}},
+        {"joker with far apart cards of a suit makes a colour",
+         {kBigJoker, S(2), S(9)},
+         HandType::Colour,
          {S(A), S(9), S(2)}},
-        {"joker with far apart mixed cards pairs the higher", {kBigJoker, S(2), D(9)}, HandType::Pair,
+        {"joker with far apart mixed cards pairs the higher",
+         {kBigJoker, S(2), D(9)},
+         HandType::Pair,
          {S(9), D(9), H(2)}},
         {"the small joker is wild too", {kSmallJoker, S(Q), D(Q)}, HandType::Trail, {S(Q), D(Q), H(Q)}},
     };

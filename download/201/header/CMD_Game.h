@@ -14,8 +14,8 @@
 
 namespace tp201 {
 
-using client::WireField;
 using client::wireArray;
+using client::WireField;
 using client::wireMatrix;
 
 inline constexpr uint16_t KIND_ID = 201;
@@ -146,13 +146,9 @@ inline constexpr WireField CMD_S_GameStart[] = {
 // SUB_S_PLAYER_BET and SUB_S_PLAYER_ALLIN.
 inline constexpr WireField CMD_S_AddScore[] = {
     {"word", "wCurrentUser"}, // INVALID_CHAIR when the hand ends
-    {"word", "wAddScoreUser"},
-    {"double", "lAddScoreCount"},
-    {"byte", "cbGameTurns"},
+    {"word", "wAddScoreUser"},  {"double", "lAddScoreCount"},    {"byte", "cbGameTurns"},
     {"double", "lMinScore"}, // the stake unit after the bet, in cell scores
-    {"double", "lPlayerScore"},
-    {"double", "lPlayerTableScore"},
-    {"double", "lAllTableScore"},
+    {"double", "lPlayerScore"}, {"double", "lPlayerTableScore"}, {"double", "lAllTableScore"},
 };
 
 // SUB_S_PLAYER_LOOK_CARD: the cards and their type go to the looker only; the others get zeros.
@@ -165,16 +161,13 @@ inline constexpr WireField CMD_S_LookCard[] = {
 // SUB_S_COMPARE_REQUEST: a side show is asked; the asker has paid its stake.
 inline constexpr WireField CMD_S_CompareRequest[] = {
     wireArray("word", "wCompareUser", 2), // asker, answering chair
-    {"double", "lAddScoreCount"},
-    {"double", "lPlayerTableScore"},
-    {"double", "lAllTableScore"},
-    {"double", "lPlayerScore"},
+    {"double", "lAddScoreCount"},         {"double", "lPlayerTableScore"},
+    {"double", "lAllTableScore"},         {"double", "lPlayerScore"},
 };
 
 // SUB_S_COMPARE_RESULT: the side show was declined.
 inline constexpr WireField CMD_S_CompareResult[] = {
-    {"word", "wCurrentUser"},
-    {"word", "wCompareUser"}, // the chair that declined
+    {"word", "wCurrentUser"}, {"word", "wCompareUser"}, // the chair that declined
 };
 
 // SUB_S_PLAYER_COMMPARE_CARD: the outcome of a show or of an accepted side show. The hands go to the
@@ -206,7 +199,7 @@ inline constexpr WireField CMD_S_OpenCard[] = {
 
 // SUB_S_GAME_END: the hand's results; every dealt chair's cards are shown.
 inline constexpr WireField CMD_S_GameEnd[] = {
-    {"double", "lPlayerScore"}, // the receiver's score after the hand
+    {"double", "lPlayerScore"},                     // the receiver's score after the hand
     wireArray("double", "lGameScore", GAME_PLAYER), // what each chair won (above 0) or lost (below 0)
     wireMatrix("byte", "cbCardData", GAME_PLAYER, MAX_COUNT),
     wireArray("byte", "cbCardType", GAME_PLAYER),
@@ -279,11 +272,11 @@ static_assert(client::wireRecordIsSound(CMD_S_StatusFree) && client::wireRecordI
               client::wireRecordIsSound(CMD_S_WaitStart) && client::wireRecordIsSound(CMD_S_GameStart) &&
               client::wireRecordIsSound(CMD_S_AddScore) && client::wireRecordIsSound(CMD_S_LookCard) &&
               client::wireRecordIsSound(CMD_S_CompareRequest) &&
-              client::wireRecordIsSound(CMD_S_CompareResult) && client::wireRecordIsSound(CMD_S_CompareCard) &&
-              client::wireRecordIsSound(CMD_S_GiveUp) && client::wireRecordIsSound(CMD_S_OpenCard) &&
-              client::wireRecordIsSound(CMD_S_GameEnd) && client::wireRecordIsSound(CMD_S_Failed) &&
-              client::wireRecordIsSound(CMD_S_FollowEnd) && client::wireRecordIsSound(CMD_C_AddScore) &&
-              client::wireRecordIsSound(CMD_C_CompareCard) && client::wireRecordIsSound(CMD_C_CompareResult) &&
-              client::wireRecordIsSound(CMD_C_ChairOnly));
+              client::wireRecordIsSound(CMD_S_CompareResult) &&
+              client::wireRecordIsSound(CMD_S_CompareCard) && client::wireRecordIsSound(CMD_S_GiveUp) &&
+              client::wireRecordIsSound(CMD_S_OpenCard) && client::wireRecordIsSound(CMD_S_GameEnd) &&
+              client::wireRecordIsSound(CMD_S_Failed) && client::wireRecordIsSound(CMD_S_FollowEnd) &&
+              client::wireRecordIsSound(CMD_C_AddScore) && client::wireRecordIsSound(CMD_C_CompareCard) &&
+              client::wireRecordIsSound(CMD_C_CompareResult) && client::wireRecordIsSound(CMD_C_ChairOnly));
 
 } // namespace tp201
