@@ -65,7 +65,7 @@ std::string urlDecode(std::string_view s) {
     return out;
 }
 
-// A form body ("&a=1&b=2"), for bodies that did not come with the form content type.
+// A query or form body ("&a=1&b=2"): "+" is a blank, "%XX" a byte; empty pairs are skipped.
 void parseForm(std::string_view body, std::map<std::string, std::string>& params) {
     size_t start = 0;
     while (start <= body.size()) {
@@ -116,6 +116,18 @@ std::string HttpRequest::param(const std::string& key, const std::string& fallba
     return it == params.end() ? fallback : it->second;
 }
 
+// Takes one use of a switch that is on.
+template <class T>
+static bool use(T& sw) {
+    if (sw.remaining == 0) {
+        return false;
+    }
+    if (sw.remaining > 0) {
+        --sw.remaining;
+    }
+    return true;
+}
+
 int HttpFaults::take(Entry& e, milliseconds& delay) {
     int fault = 0;
     if (e.fault.remaining != 0) {
@@ -143,6 +155,12 @@ void HttpFaults::setRouteDelay(const std::string& key, milliseconds delay, int t
     routes_[key].delay = {delay, times};
 }
 
+void HttpFaults::setRouteEdit(const std::string& key, ReplyEdit edit, int times) {
+    std::lock_guard lock(mutex_);
+    const bool on = static_cast<bool>(edit);
+    routes_[key].edit = {std::move(edit), on ? times : 0};
+}
+
 void HttpFaults::setFile(const std::string& servedPath, FileFault fault, int times) {
     std::lock_guard lock(mutex_);
     files_[servedPath].fault = {static_cast<int>(fault), fault == FileFault::None ? 0 : times};
@@ -159,10 +177,16 @@ void HttpFaults::clear() {
     files_.clear();
 }
 
-RouteFault HttpFaults::takeRoute(const std::string& key, milliseconds& delay) {
+RouteFault HttpFaults::takeRoute(const std::string& key, milliseconds& delay, ReplyEdit* edit) {
     std::lock_guard lock(mutex_);
     auto it = routes_.find(key);
-    return it == routes_.end() ? RouteFault::None : static_cast<RouteFault>(take(it->second, delay));
+    if (it == routes_.end()) {
+        return RouteFault::None;
+    }
+    if (edit && use(it->second.edit)) {
+        *edit = it->second.edit.value;
+    }
+    return static_cast<RouteFault>(take(it->second, delay));
 }
 
 FileFault HttpFaults::takeFile(const std::string& servedPath, milliseconds& delay) {
@@ -181,20 +205,30 @@ json HttpServer::failure(const std::string& message) {
     return {{"code", -1}, {"msg", message}, {"data", {{"valid", false}}}};
 }
 
-void HttpServer::route(const std::string& name, RouteHandler handler) {
-    route("/interface", name, std::move(handler));
+void HttpServer::route(const std::string& name, RouteHandler handler, FailureShape failure) {
+    route("/interface", name, std::move(handler), std::move(failure));
 }
 
-void HttpServer::route(const std::string& path, const std::string& name, RouteHandler handler) {
+void HttpServer::route(const std::string& path, const std::string& name, RouteHandler handler,
+                       FailureShape failure) {
+    addRoute(path, name, Route{std::move(handler), std::move(failure), nullptr});
+}
+
+void HttpServer::path(const std::string& path, RouteHandler handler, FailureShape failure) {
+    route(path, "", std::move(handler), std::move(failure));
+}
+
+void HttpServer::rawPath(const std::string& path, RawHandler handler) {
+    addRoute(path, "", Route{nullptr, nullptr, std::move(handler)});
+}
+
+void HttpServer::addRoute(const std::string& path, const std::string& name, Route route) {
     std::unique_lock lock(routesMutex_);
-    routes_[{routeKey(path), name}] = std::move(handler);
+    routes_[{routeKey(path), name}] = std::move(route);
 }
 
-void HttpServer::path(const std::string& path, RouteHandler handler) {
-    route(path, "", std::move(handler));
-}
-
-RouteHandler HttpServer::find(const std::string& path, const std::string& name, std::string& faultKey) const {
+std::optional<HttpServer::Route> HttpServer::find(const std::string& path, const std::string& name,
+                                                  std::string& faultKey) const {
     std::shared_lock lock(routesMutex_);
     if (!name.empty()) {
         if (auto it = routes_.find({path, name}); it != routes_.end()) {
@@ -206,7 +240,7 @@ RouteHandler HttpServer::find(const std::string& path, const std::string& name, 
         faultKey = path;
         return it->second;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 uint16_t HttpServer::start(const std::string& host, uint16_t port) {
@@ -220,6 +254,7 @@ uint16_t HttpServer::start(const std::string& host, uint16_t port) {
     });
     server_->set_keep_alive_timeout(2);
     server_->set_read_timeout(5, 0);
+    server_->set_payload_max_length(size_t{8} << 20);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         Exchange ex{req, res};
         dispatch(ex);
@@ -273,12 +308,20 @@ void HttpServer::dispatch(Exchange& ex) {
     request.method = ex.req.method;
     request.path = lower(slashes);
     request.body = ex.req.body;
-    for (const auto& [key, value] : ex.req.params) {
-        request.params.emplace(key, value);
+    // The query and a form body are decoded in one place and one way ("+" a blank, "%XX" a byte),
+    // whatever content type the body came with.
+    if (const size_t q = ex.req.target.find('?'); q != std::string::npos) {
+        parseForm(std::string_view(ex.req.target).substr(q + 1), request.params);
     }
-    if (ex.req.method == "POST" &&
-        ex.req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") ==
-            std::string::npos) {
+    if (ex.req.is_multipart_form_data()) {
+        for (const auto& [key, part] : ex.req.files) {
+            if (part.filename.empty()) {
+                request.params.emplace(key, part.content);
+            } else {
+                request.files.emplace(key, UploadedFile{part.filename, part.content_type, part.content});
+            }
+        }
+    } else if (ex.req.method == "POST") {
         parseForm(ex.req.body, request.params);
     }
     std::string name = request.param("route");
@@ -287,17 +330,19 @@ void HttpServer::dispatch(Exchange& ex) {
     }
 
     std::string faultKey;
-    RouteHandler handler = find(request.path, name, faultKey);
-    if (!handler) {
+    const std::optional<Route> route = find(request.path, name, faultKey);
+    if (!route) {
         engine::log(engine::LogLevel::Info, "http: no route " + request.path + " " + name);
         ex.res.set_content(failure("unknown route").dump(), "application/json");
         return;
     }
     milliseconds delay{0};
-    const RouteFault fault = faults_.takeRoute(faultKey, delay);
+    ReplyEdit edit;
+    const RouteFault fault = faults_.takeRoute(faultKey, delay, &edit);
     if (delay.count() > 0) {
         std::this_thread::sleep_for(delay);
     }
+    const FailureShape refusal = route->failure ? route->failure : FailureShape(&HttpServer::failure);
     switch (fault) {
     case RouteFault::NoReply:
         cutShort(ex.res, failure("no reply").dump(), 0, "application/json");
@@ -306,22 +351,54 @@ void HttpServer::dispatch(Exchange& ex) {
         ex.res.set_content("<html><body>Service Unavailable</body></html>", "text/html");
         return;
     case RouteFault::FailureReply:
-        ex.res.set_content(failure("service failure").dump(), "application/json");
+        if (route->raw) {
+            ex.res.status = 404;
+            ex.res.set_content("not found", "text/plain");
+        } else {
+            ex.res.set_content(refusal("service failure").dump(), "application/json");
+        }
         return;
     case RouteFault::ServerError:
         ex.res.status = 500;
         ex.res.set_content("", "text/plain");
         return;
+    case RouteFault::InvalidReply:
+    case RouteFault::CodeNotZero:
     case RouteFault::None:
         break;
     }
     try {
-        ex.res.set_content(handler(request).dump(), "application/json");
+        if (route->raw) {
+            RawReply reply = route->raw(request);
+            ex.res.status = reply.status;
+            ex.res.set_content(std::move(reply.body), reply.contentType);
+            return;
+        }
+        json reply = route->handler(request);
+        if (fault == RouteFault::InvalidReply) {
+            if (!reply.is_object()) {
+                reply = json::object();
+            }
+            if (!reply["data"].is_object()) {
+                reply["data"] = json::object();
+            }
+            reply["data"]["valid"] = false;
+        } else if (fault == RouteFault::CodeNotZero) {
+            if (!reply.is_object()) {
+                reply = json::object();
+            }
+            reply["code"] = 1;
+        }
+        if (edit) {
+            edit(reply);
+        }
+        // A stored text that is not valid UTF-8 (typed by a player) must not fail the whole reply.
+        ex.res.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
     } catch (const std::exception& e) {
         // Never the request's values: they may carry signatures or passwords.
         engine::log(engine::LogLevel::Error, "http: route " + faultKey + " failed: " + e.what());
         ex.res.status = 500;
-        ex.res.set_content(failure("server error").dump(), "application/json");
+        ex.res.set_content(refusal("server error").dump(), "application/json");
     }
 }
 

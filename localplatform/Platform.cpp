@@ -1,6 +1,8 @@
 #include "localplatform/Platform.h"
 
 #include "engine/Log.h"
+#include "localplatform/Dataset.h"
+#include "localplatform/routes/Routes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,10 +72,11 @@ void Platform::start(const Config& config) {
         }
         seed_ = config_.seedFile.empty() ? Seed::defaults() : Seed::fromFile(config_.seedFile);
         store_ = std::make_unique<Store>(config_.dataDir / "localplatform.sqlite");
-        accounts_ = std::make_unique<Accounts>(*store_);
-        bank_ = std::make_unique<Bank>(*store_);
-        mails_ = std::make_unique<Mails>(*store_);
-        rooms_ = std::make_unique<Rooms>(*store_);
+        calendar_ = Calendar(config_.clock, config_.zoneOffsetSeconds);
+        loadDataset(*store_, seed_->dataset());
+        accounts_ = std::make_unique<Accounts>(*store_, calendar_);
+        orders_ = std::make_unique<Orders>(*store_, *accounts_, calendar_);
+        bank_ = std::make_unique<Bank>(*store_, calendar_);
 
         const json& seeded = seed_->serverConfig();
         std::vector<PackageSpec> specs{
@@ -89,8 +92,16 @@ void Platform::start(const Config& config) {
 
         io_.start();
         logon_ = std::make_unique<FrameServer>(io_, "logon server", seed_->validation());
-        logonHandler_ = std::make_shared<LogonServer>(*logon_, *accounts_, *bank_, *mails_, *rooms_,
-                                                      LogonServer::Settings::fromSeed(*seed_));
+        logonHandler_ = std::make_shared<LogonServer>(
+            *logon_, *store_, *accounts_, *bank_, *orders_, calendar_,
+            [this] {
+                std::vector<uint16_t> ports;
+                for (const auto& g : games_) {
+                    ports.push_back(g->port());
+                }
+                return listRooms(*store_, config_.host, ports);
+            },
+            LogonServer::Settings::fromSeed(*seed_));
         logon_->setHandler(logonHandler_);
         logon_->listen(config_.host, config_.logonPort);
         for (size_t i = 0; i < config_.gamePorts.size(); ++i) {
@@ -98,13 +109,6 @@ void Platform::start(const Config& config) {
                 std::make_unique<FrameServer>(io_, "game server " + std::to_string(i), seed_->validation()));
             games_.back()->listen(config_.host, config_.gamePorts[i]);
         }
-        // The seeded rooms, on this platform's game servers.
-        auto rooms = roomsFromSeed(seed_->rooms(), seed_->gameKinds(), games_.size());
-        for (auto& room : rooms) {
-            room.szServerAddr = config_.host;
-            room.wServerPort = games_[room.gameServer]->port();
-        }
-        rooms_->publish(rooms);
 
         http_.servePackages(publisher_.get());
         registerRoutes();
@@ -149,11 +153,10 @@ void Platform::stop() {
     games_.clear();
     logon_.reset();
     logonHandler_.reset();
-    rooms_.reset();
-    mails_.reset();
-    bank_.reset();
-    accounts_.reset();
     publisher_.reset();
+    bank_.reset();
+    orders_.reset();
+    accounts_.reset();
     store_.reset();
 }
 
@@ -161,6 +164,17 @@ void Platform::registerRoutes() {
     http_.route("Init", [this](const HttpRequest&) {
         return json{{"code", 0}, {"msg", ""}, {"data", serverConfig()}};
     });
+    routes::registerAccountRoutes(*this, http_);
+    routes::registerNoticeRoutes(*this, http_);
+    routes::registerMailRoutes(*this, http_);
+    routes::registerActivityRoutes(*this, http_);
+    routes::registerCheckinRoutes(*this, http_);
+    routes::registerRoomRoutes(*this, http_);
+    routes::registerPayRoutes(*this, http_);
+    routes::registerCashRoutes(*this, http_);
+    routes::registerReferralRoutes(*this, http_);
+    routes::registerHeadRoutes(*this, http_);
+    routes::registerFeedbackRoutes(*this, http_);
 }
 
 uint16_t Platform::httpPort() const {

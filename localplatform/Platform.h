@@ -1,14 +1,15 @@
 #pragma once
 
+#include "localplatform/Accounts.h"
+#include "localplatform/Calendar.h"
 #include "localplatform/FrameServer.h"
 #include "localplatform/HttpServer.h"
+#include "localplatform/Orders.h"
 #include "localplatform/Packages.h"
 #include "localplatform/Seed.h"
 #include "localplatform/Store.h"
-#include "localplatform/logon/Accounts.h"
 #include "localplatform/logon/Bank.h"
 #include "localplatform/logon/LogonServer.h"
-#include "localplatform/logon/Mails.h"
 #include "localplatform/logon/Rooms.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -31,6 +32,9 @@ struct Config {
     uint16_t logonPort = 0;
     std::vector<uint16_t> gamePorts{0}; // one game server per entry
     bool writeLaunchFile = true;
+    // The platform's clock (epoch seconds; empty: the wall clock) and the zone its days start in.
+    Calendar::Now clock;
+    int zoneOffsetSeconds = 0;
 };
 
 // The local stand-in for the platform's servers: the HTTP interface and package files, the logon server
@@ -58,16 +62,16 @@ public:
     const Config& config() const { return config_; }
     const Seed& seed() const { return *seed_; }
     Store& store() { return *store_; }
+    Accounts& accounts() { return *accounts_; }
+    Orders& orders() { return *orders_; }
+    const Calendar& calendar() const { return calendar_; }
     Publisher& publisher() { return *publisher_; }
     HttpServer& http() { return http_; }
     HttpFaults& httpFaults() { return http_.faults(); }
     FrameServer& logonServer() { return *logon_; }
-    // The logon server's protocol (its pushes) and the store's accounts, wallets, mails and rooms.
+    // The logon server's protocol (its pushes and sessions) and its money operations.
     LogonServer& logon() { return *logonHandler_; }
-    Accounts& accounts() { return *accounts_; }
     Bank& bank() { return *bank_; }
-    Mails& mails() { return *mails_; }
-    Rooms& rooms() { return *rooms_; }
     FrameServer& gameServer(size_t index = 0) { return *games_.at(index); }
 
     // The Init reply's data as it stands now: the seed's server configuration with this platform's
@@ -78,18 +82,20 @@ public:
     nlohmann::json launchFile() const;
     std::filesystem::path launchFilePath() const { return config_.dataDir / "launch.json"; }
 
+    // The text with "{http}" and "{files}" replaced by this platform's addresses.
+    std::string fill(const std::string& text) const;
+
 private:
     void registerRoutes();
-    std::string fill(const std::string& text) const;
 
     Config config_;
     std::optional<Seed> seed_;
     std::unique_ptr<Store> store_;
-    std::unique_ptr<Publisher> publisher_;
+    Calendar calendar_;
     std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<Orders> orders_;
+    std::unique_ptr<Publisher> publisher_;
     std::unique_ptr<Bank> bank_;
-    std::unique_ptr<Mails> mails_;
-    std::unique_ptr<Rooms> rooms_;
     std::shared_ptr<LogonServer> logonHandler_;
     IoThread io_;
     std::unique_ptr<FrameServer> logon_;

@@ -67,6 +67,9 @@ void check(const json& doc, const std::string& origin) {
     if (settings["guestMarker"].get<std::string>().size() != 15) {
         fail(origin, "settings.guestMarker must be 15 characters");
     }
+    if (doc.contains("dataset") && !doc["dataset"].is_object()) {
+        fail(origin, "dataset must be an object");
+    }
     const json& config = doc["serverConfig"];
     if (!config.contains("gamelist") || !config["gamelist"].is_array()) {
         fail(origin, "serverConfig.gamelist must be a list");
@@ -126,10 +129,10 @@ const nlohmann::json& Seed::serverConfig() const {
     return (*doc_)["serverConfig"];
 }
 
-const nlohmann::json& Seed::rooms() const {
-    static const json kNone;
-    auto it = doc_->find("rooms");
-    return it == doc_->end() ? kNone : *it;
+const nlohmann::json& Seed::dataset() const {
+    static const json empty = json::object();
+    auto it = doc_->find("dataset");
+    return it != doc_->end() && it->is_object() ? *it : empty;
 }
 
 std::string Seed::setting(const std::string& key) const {

@@ -15,8 +15,8 @@ std::string_view defaultSeedText();
 
 // What localplatform starts from (docs/localplatform.md): "settings", the values it shares with the
 // client (validation text, signature key, exchange pass, guest marker, Android host class); "channel",
-// the launch parameters; "serverConfig", the Init reply's data without its addresses; "rooms", the rooms of
-// the game servers (localplatform/logon/Rooms.h, checked when the platform starts). Texts may hold
+// the launch parameters; "serverConfig", the Init reply's data without its addresses; "dataset", the
+// development data of the other routes. Texts may hold
 // "{http}" (the HTTP base) and "{files}" (the package mirror base), filled in at start.
 class Seed {
 public:
@@ -28,8 +28,9 @@ public:
     const nlohmann::json& settings() const;
     const nlohmann::json& channel() const;
     const nlohmann::json& serverConfig() const;
-    // The "rooms" list; null when the seed has none.
-    const nlohmann::json& rooms() const;
+    // The development data the HTTP routes answer from (notices, rooms, pay catalogue ...); an empty
+    // object when the seed has none.
+    const nlohmann::json& dataset() const;
 
     std::string setting(const std::string& key) const;
     std::string validation() const { return setting("validate"); }

@@ -7,8 +7,8 @@
 namespace localplatform {
 namespace {
 
-// The schema of this version. Later versions add their tables and columns with migrations keyed by
-// the stored schema version.
+// The schema of version 1. Each later version adds its tables below; a store of an earlier version
+// gets them when it is opened (every statement is idempotent), and the stored version is raised.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
     key TEXT PRIMARY KEY,
@@ -44,6 +44,156 @@ CREATE TABLE IF NOT EXISTS wallets (
 CREATE TABLE IF NOT EXISTS package_versions (
     name TEXT PRIMARY KEY,
     version INTEGER NOT NULL
+);
+)sql";
+
+// Added in version 2: what the HTTP interface answers from. Configuration tables (notices, rooms, pay
+// catalogue, check-in rewards, referral levels, dataset) are loaded from the seed at every start; the
+// others hold what players did. Money columns hold score units as the client's doubles (SQLite keeps a
+// fraction in a column of integer affinity too).
+constexpr const char* kSchemaV2 = R"sql(
+CREATE TABLE IF NOT EXISTS dataset (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS notices (
+    notice_id INTEGER PRIMARY KEY,
+    title TEXT NOT NULL DEFAULT '',
+    content TEXT NOT NULL DEFAULT '',
+    pop INTEGER NOT NULL DEFAULT 0,
+    scroll INTEGER NOT NULL DEFAULT 0,
+    status INTEGER NOT NULL DEFAULT 0,
+    date TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS mails (
+    mail_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    title TEXT NOT NULL DEFAULT '',
+    sender TEXT NOT NULL DEFAULT '',
+    content TEXT NOT NULL DEFAULT '',
+    sent_at INTEGER NOT NULL DEFAULT 0,
+    status INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS mails_by_user ON mails(user_id);
+CREATE TABLE IF NOT EXISTS rooms (
+    server_id INTEGER PRIMARY KEY,
+    kind_id INTEGER NOT NULL,
+    sort_id INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    cell_score REAL NOT NULL DEFAULT 0,
+    enter_score REAL NOT NULL DEFAULT 0,
+    game_server INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS checkin_rewards (
+    day INTEGER PRIMARY KEY CHECK (day BETWEEN 1 AND 7),
+    reward REAL NOT NULL CHECK (reward >= 0)
+);
+CREATE TABLE IF NOT EXISTS checkins (
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    day_number INTEGER NOT NULL,
+    run_day INTEGER NOT NULL CHECK (run_day >= 1),
+    reward REAL NOT NULL,
+    PRIMARY KEY (user_id, day_number)
+);
+CREATE TABLE IF NOT EXISTS pay_channels (
+    channel_id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE,
+    img_id TEXT NOT NULL DEFAULT '',
+    sort INTEGER NOT NULL DEFAULT 0,
+    is_web INTEGER NOT NULL DEFAULT 0,
+    open_type INTEGER NOT NULL DEFAULT 0,
+    needs_payer INTEGER NOT NULL DEFAULT 0,
+    pay_url TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS pay_limits (
+    limit_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    channel_id INTEGER NOT NULL,
+    limit_amount REAL NOT NULL,
+    gift REAL NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS pay_orders (
+    order_id TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,
+    amount REAL NOT NULL CHECK (amount > 0),
+    channel TEXT NOT NULL DEFAULT '',
+    real_name TEXT NOT NULL DEFAULT '',
+    status TEXT NOT NULL DEFAULT 'created',
+    bonus REAL NOT NULL DEFAULT 0,
+    credited REAL NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    settled_at INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS pay_orders_by_user ON pay_orders(user_id);
+CREATE TABLE IF NOT EXISTS payer_details (
+    user_id INTEGER PRIMARY KEY REFERENCES accounts(user_id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    phone TEXT NOT NULL,
+    email TEXT NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS pay_failures (
+    failure_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    received_at INTEGER NOT NULL,
+    report TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS cash_orders (
+    order_id TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    amount REAL NOT NULL CHECK (amount > 0),
+    account_type INTEGER NOT NULL DEFAULT 0,
+    status INTEGER NOT NULL DEFAULT 1,
+    reject_reason TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS bindings (
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,
+    value TEXT NOT NULL,
+    details TEXT NOT NULL DEFAULT '{}',
+    bound_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, kind)
+);
+CREATE UNIQUE INDEX IF NOT EXISTS one_facebook_per_account ON bindings(value) WHERE kind = 'facebook';
+CREATE TABLE IF NOT EXISTS verify_codes (
+    mobile TEXT NOT NULL,
+    purpose INTEGER NOT NULL,
+    code TEXT NOT NULL,
+    issued_at INTEGER NOT NULL,
+    used INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (mobile, purpose)
+);
+CREATE TABLE IF NOT EXISTS head_images (
+    custom_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    content_type TEXT NOT NULL,
+    image BLOB NOT NULL,
+    uploaded_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS referral_levels (
+    level INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    limit_amount REAL NOT NULL,
+    return_text TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS referral_streams (
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    date_id INTEGER NOT NULL,
+    stream_score REAL NOT NULL DEFAULT 0,
+    revenue REAL NOT NULL DEFAULT 0,
+    PRIMARY KEY (user_id, date_id)
+);
+CREATE TABLE IF NOT EXISTS referral_claims (
+    claim_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    amount REAL NOT NULL CHECK (amount > 0),
+    claimed_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS feedback (
+    feedback_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
+    content TEXT NOT NULL,
+    sent_at INTEGER NOT NULL
 );
 )sql";
 
@@ -88,6 +238,11 @@ Store::Statement& Store::Statement::bind(int index, std::string_view text) {
     return *this;
 }
 
+Store::Statement& Store::Statement::bindBlob(int index, std::string_view bytes) {
+    sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
 Store::Statement& Store::Statement::bindNull(int index) {
     sqlite3_bind_null(stmt_, index);
     return *this;
@@ -126,6 +281,20 @@ std::string Store::Statement::text(int column) const {
     const auto* p = sqlite3_column_text(stmt_, column);
     const int n = sqlite3_column_bytes(stmt_, column);
     return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+std::string Store::Statement::blob(int column) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string(p, static_cast<size_t>(n)) : std::string();
+}
+
+int Store::Statement::changes() const {
+    return sqlite3_changes(store_->db_);
+}
+
+int64_t Store::Statement::lastInsertId() const {
+    return sqlite3_last_insert_rowid(store_->db_);
 }
 
 bool Store::Statement::isNull(int column) const {
@@ -167,7 +336,9 @@ void Store::execute(const char* sql) {
 void Store::createSchema() {
     transaction([&] {
         execute(kSchema);
-        auto stmt = prepare("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?1)");
+        execute(kSchemaV2);
+        auto stmt = prepare("INSERT INTO meta(key, value) VALUES ('schema_version', ?1) "
+                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         stmt.bind(1, std::to_string(kSchemaVersion)).run();
     });
 }

@@ -12,7 +12,9 @@ struct sqlite3_stmt;
 
 namespace localplatform {
 
-// localplatform's SQLite store: accounts, wallets and the served package versions. Every statement
+// localplatform's SQLite store: accounts, wallets, the served package versions and what the HTTP
+// interface answers from (notices, mails, rooms, pay catalogue and orders, check-ins, bindings, head
+// images, referral figures). Every statement
 // that carries a value is prepared and bound; values never become SQL text. One connection shared by
 // the server threads: a Statement holds the store's lock for its whole life.
 class Store {
@@ -28,6 +30,7 @@ public:
         Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
         Statement& bind(int index, double value);
         Statement& bind(int index, std::string_view text);
+        Statement& bindBlob(int index, std::string_view bytes);
         Statement& bindNull(int index);
 
         // One step: true while it yields a row. Throws std::runtime_error on failure (constraint
@@ -40,7 +43,13 @@ public:
         int64_t integer(int column) const;
         double real(int column) const;
         std::string text(int column) const;
+        std::string blob(int column) const;
         bool isNull(int column) const;
+
+        // What the last run of this statement did; read under the statement's own lock, so no other
+        // thread's statement comes in between.
+        int changes() const;
+        int64_t lastInsertId() const;
 
     private:
         friend class Store;
@@ -58,24 +67,34 @@ public:
     Store& operator=(const Store&) = delete;
 
     Statement prepare(std::string_view sql);
+    // Of the connection's last statement: call while that statement or a transaction holds the lock.
     int64_t lastInsertId();
     int changes();
 
-    // Runs fn inside one transaction; an exception rolls it back and propagates.
+    // Runs fn inside one transaction; an exception rolls it back and propagates. Called inside a
+    // transaction (the lock is held, so only by its own thread) it joins that one: the outer call commits
+    // or rolls back the whole.
     template <class F>
     void transaction(F&& fn) {
         std::lock_guard lock(mutex_);
+        if (inTransaction_) {
+            fn();
+            return;
+        }
         execute("BEGIN IMMEDIATE");
+        inTransaction_ = true;
         try {
             fn();
         } catch (...) {
+            inTransaction_ = false;
             execute("ROLLBACK");
             throw;
         }
+        inTransaction_ = false;
         execute("COMMIT");
     }
 
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     int schemaVersion();
 
     std::optional<int64_t> packageVersion(const std::string& name);
@@ -91,6 +110,7 @@ private:
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
+    bool inTransaction_ = false; // guarded by mutex_
 };
 
 } // namespace localplatform

@@ -22,12 +22,12 @@ inline constexpr int LEN_MAIL_TIME = 20; // "%Y-%m-%d %H:%M:%S"
 
 // SUB_MB_LOGON_ACCOUNTS: account logon (the account is the player's phone number).
 inline constexpr WireField CMD_MB_LogonAccounts[] = {
-    {"word", "wModuleID"},                     // INVALID_WORD
-    {"dword", "dwPlazaVersion"},               // FRAME_VERSION
-    {"byte", "cbDeviceType"},                  //
-    {"string", "szPassword", LEN_MD5},         // upper-case MD5 of the password
-    {"string", "szAccounts", LEN_ACCOUNTS},    //
-    {"string", "szMachineID", LEN_MACHINE_ID}, //
+    {"word", "wModuleID"},       // INVALID_WORD
+    {"dword", "dwPlazaVersion"}, // FRAME_VERSION
+    {"byte", "cbDeviceType"},
+    {"string", "szPassword", LEN_MD5}, // upper-case MD5 of the password
+    {"string", "szAccounts", LEN_ACCOUNTS},
+    {"string", "szMachineID", LEN_MACHINE_ID},
     {"string", "szMobilePhone", LEN_MOBILE_PHONE},
 };
 
@@ -236,8 +236,8 @@ inline constexpr WireField CMD_GP_INDIVIDUAL_RESULT[] = {
 // SUB_GP_USER_FACE_INFO: answer to a system head change.
 inline constexpr WireField CMD_GP_UserFaceInfo[] = {
     {"bool", "bSuccessed"},
-    {"word", "wFaceID"},     // the head in force after the request
-    {"dword", "dwCustomID"}, //
+    {"word", "wFaceID"}, // the head in force after the request
+    {"dword", "dwCustomID"},
     {"string", "szNotifyContent"},
 };
 

@@ -1,22 +1,18 @@
 #include "localplatform/logon/Bank.h"
 
+#include "localplatform/Calendar.h"
 #include "localplatform/Store.h"
 
-#include <limits>
+#include <cmath>
 
 namespace localplatform {
 namespace {
 
 constexpr const char* kSchema[] = {
-    R"sql(CREATE TABLE IF NOT EXISTS payouts (
-        id INTEGER PRIMARY KEY AUTOINCREMENT,
-        user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
-        order_id TEXT NOT NULL UNIQUE,
-        amount INTEGER NOT NULL CHECK (amount > 0),
-        kind INTEGER NOT NULL DEFAULT 0,
-        status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'paid', 'refused')),
-        created_at INTEGER NOT NULL DEFAULT 0,
-        settled_at INTEGER NOT NULL DEFAULT 0
+    // What a withdrawal of the logon server took of the withdrawable score, given back with a refusal.
+    R"sql(CREATE TABLE IF NOT EXISTS cash_order_tradable (
+        order_id TEXT PRIMARY KEY REFERENCES cash_orders(order_id) ON DELETE CASCADE,
+        tradable REAL NOT NULL CHECK (tradable >= 0)
     ))sql",
     R"sql(CREATE TABLE IF NOT EXISTS relief_claims (
         user_id INTEGER NOT NULL REFERENCES accounts(user_id) ON DELETE CASCADE,
@@ -26,16 +22,18 @@ constexpr const char* kSchema[] = {
     ))sql",
 };
 
-constexpr int64_t kMaxBalance = std::numeric_limits<int64_t>::max() / 4;
+// Far beyond any balance, well inside the exact range of a double.
+constexpr double kMaxBalance = 1e15;
 
-bool fits(int64_t balance, int64_t amount) {
-    return amount <= kMaxBalance - balance;
+bool fits(double balance, double amount) {
+    return std::isfinite(amount) && amount > 0 && balance + amount <= kMaxBalance;
 }
 
 } // namespace
 
-Bank::Bank(Store& store)
-    : store_(store) {
+Bank::Bank(Store& store, const Calendar& calendar)
+    : store_(store)
+    , calendar_(calendar) {
     store_.transaction([&] {
         for (const char* sql : kSchema) {
             store_.prepare(sql).run();
@@ -43,29 +41,29 @@ Bank::Bank(Store& store)
     });
 }
 
-std::optional<Wallet> Bank::read(uint32_t userId) {
+std::optional<Wallet> Bank::read(int64_t userId) {
     auto stmt = store_.prepare("SELECT score, insure, tradable FROM wallets WHERE user_id = ?1");
-    stmt.bind(1, static_cast<int64_t>(userId));
+    stmt.bind(1, userId);
     if (!stmt.step()) {
         return std::nullopt;
     }
-    return Wallet{stmt.integer(0), stmt.integer(1), stmt.integer(2)};
+    return Wallet{stmt.real(0), stmt.real(1), stmt.real(2)};
 }
 
-void Bank::write(uint32_t userId, const Wallet& w) {
+void Bank::write(int64_t userId, const Wallet& w) {
     store_.prepare("UPDATE wallets SET score = ?2, insure = ?3, tradable = ?4 WHERE user_id = ?1")
-        .bind(1, static_cast<int64_t>(userId))
+        .bind(1, userId)
         .bind(2, w.score)
         .bind(3, w.insure)
         .bind(4, w.tradable)
         .run();
 }
 
-std::optional<Wallet> Bank::wallet(uint32_t userId) {
+std::optional<Wallet> Bank::wallet(int64_t userId) {
     return read(userId);
 }
 
-Bank::Result Bank::save(uint32_t userId, int64_t amount) {
+Bank::Result Bank::save(int64_t userId, double amount) {
     Result r;
     store_.transaction([&] {
         auto w = read(userId);
@@ -74,9 +72,9 @@ Bank::Result Bank::save(uint32_t userId, int64_t amount) {
             return;
         }
         r.wallet = *w;
-        if (amount <= 0) {
+        if (!fits(w->insure, amount)) {
             r.error = Error::BadAmount;
-        } else if (amount > w->score || !fits(w->insure, amount)) {
+        } else if (amount > w->score) {
             r.error = Error::NotEnough;
         } else {
             w->score -= amount;
@@ -88,7 +86,7 @@ Bank::Result Bank::save(uint32_t userId, int64_t amount) {
     return r;
 }
 
-Bank::Result Bank::take(uint32_t userId, int64_t amount) {
+Bank::Result Bank::take(int64_t userId, double amount) {
     Result r;
     store_.transaction([&] {
         auto w = read(userId);
@@ -97,9 +95,9 @@ Bank::Result Bank::take(uint32_t userId, int64_t amount) {
             return;
         }
         r.wallet = *w;
-        if (amount <= 0) {
+        if (!fits(w->score, amount)) {
             r.error = Error::BadAmount;
-        } else if (amount > w->insure || !fits(w->score, amount)) {
+        } else if (amount > w->insure) {
             r.error = Error::NotEnough;
         } else {
             w->insure -= amount;
@@ -111,8 +109,7 @@ Bank::Result Bank::take(uint32_t userId, int64_t amount) {
     return r;
 }
 
-Bank::Result Bank::exchange(uint32_t userId, int64_t amount, std::string_view orderId, uint32_t kind,
-                            int64_t now) {
+Bank::Result Bank::exchange(int64_t userId, double amount, const std::string& orderId, int64_t kind) {
     Result r;
     store_.transaction([&] {
         auto w = read(userId);
@@ -121,11 +118,11 @@ Bank::Result Bank::exchange(uint32_t userId, int64_t amount, std::string_view or
             return;
         }
         r.wallet = *w;
-        if (amount <= 0) {
+        if (!fits(0, amount)) {
             r.error = Error::BadAmount;
             return;
         }
-        if (payout(orderId)) {
+        if (cashOrder(orderId)) {
             r.error = Error::DuplicateOrder;
             return;
         }
@@ -137,71 +134,75 @@ Bank::Result Bank::exchange(uint32_t userId, int64_t amount, std::string_view or
         w->tradable -= amount;
         write(userId, *w);
         store_
-            .prepare("INSERT INTO payouts(user_id, order_id, amount, kind, created_at) VALUES (?1, ?2, ?3, "
-                     "?4, ?5)")
-            .bind(1, static_cast<int64_t>(userId))
-            .bind(2, orderId)
+            .prepare("INSERT INTO cash_orders(order_id, user_id, amount, account_type, status, created_at) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+            .bind(1, orderId)
+            .bind(2, userId)
             .bind(3, amount)
-            .bind(4, static_cast<int64_t>(kind))
-            .bind(5, now)
+            .bind(4, kind)
+            .bind(5, kCashPending)
+            .bind(6, calendar_.now())
+            .run();
+        store_.prepare("INSERT INTO cash_order_tradable(order_id, tradable) VALUES (?1, ?2)")
+            .bind(1, orderId)
+            .bind(2, amount)
             .run();
         r.wallet = *w;
     });
     return r;
 }
 
-std::optional<Bank::Payout> Bank::payout(std::string_view orderId) {
+std::optional<Bank::CashOrder> Bank::cashOrder(const std::string& orderId) {
     auto stmt =
-        store_.prepare("SELECT id, user_id, order_id, amount, status FROM payouts WHERE order_id = ?1");
+        store_.prepare("SELECT order_id, user_id, amount, status FROM cash_orders WHERE order_id = ?1");
     stmt.bind(1, orderId);
     if (!stmt.step()) {
         return std::nullopt;
     }
-    return Payout{stmt.integer(0), static_cast<uint32_t>(stmt.integer(1)), stmt.text(2), stmt.integer(3),
-                  stmt.text(4)};
+    return CashOrder{stmt.text(0), stmt.integer(1), stmt.real(2), static_cast<int>(stmt.integer(3))};
 }
 
-std::optional<std::pair<Bank::Payout, Wallet>> Bank::refusePayout(std::string_view orderId, int64_t now) {
-    std::optional<std::pair<Payout, Wallet>> out;
+std::optional<std::pair<Bank::CashOrder, Wallet>> Bank::refuseCashOrder(const std::string& orderId,
+                                                                        const std::string& reason) {
+    std::optional<std::pair<CashOrder, Wallet>> out;
     store_.transaction([&] {
-        auto p = payout(orderId);
-        if (!p || p->status != "pending") {
+        auto order = cashOrder(orderId);
+        if (!order || order->status != kCashPending) {
             return;
         }
-        auto w = read(p->userId);
+        auto w = read(order->userId);
         if (!w) {
             return;
         }
-        w->score += p->amount;
-        w->tradable += p->amount;
-        write(p->userId, *w);
-        store_.prepare("UPDATE payouts SET status = 'refused', settled_at = ?2 WHERE id = ?1")
-            .bind(1, p->id)
-            .bind(2, now)
+        double tradable = 0;
+        {
+            auto stmt = store_.prepare("SELECT tradable FROM cash_order_tradable WHERE order_id = ?1");
+            stmt.bind(1, orderId);
+            if (stmt.step()) {
+                tradable = stmt.real(0);
+            }
+        }
+        w->score += order->amount;
+        w->tradable += tradable;
+        write(order->userId, *w);
+        store_.prepare("UPDATE cash_orders SET status = ?2, reject_reason = ?3 WHERE order_id = ?1")
+            .bind(1, orderId)
+            .bind(2, kCashRefused)
+            .bind(3, reason)
             .run();
-        p->status = "refused";
-        out.emplace(*p, *w);
+        order->status = kCashRefused;
+        out.emplace(*order, *w);
     });
     return out;
 }
 
-bool Bank::settlePayout(std::string_view orderId, int64_t now) {
-    bool done = false;
-    store_.transaction([&] {
-        auto p = payout(orderId);
-        if (!p || p->status != "pending") {
-            return;
-        }
-        store_.prepare("UPDATE payouts SET status = 'paid', settled_at = ?2 WHERE id = ?1")
-            .bind(1, p->id)
-            .bind(2, now)
-            .run();
-        done = true;
-    });
-    return done;
+bool Bank::settleCashOrder(const std::string& orderId) {
+    auto stmt = store_.prepare("UPDATE cash_orders SET status = ?2 WHERE order_id = ?1 AND status = ?3");
+    stmt.bind(1, orderId).bind(2, kCashPaid).bind(3, kCashPending).run();
+    return stmt.changes() == 1;
 }
 
-Bank::Result Bank::credit(uint32_t userId, int64_t amount, bool toInsure) {
+Bank::Result Bank::credit(int64_t userId, double amount, bool toInsure) {
     Result r;
     store_.transaction([&] {
         auto w = read(userId);
@@ -210,8 +211,8 @@ Bank::Result Bank::credit(uint32_t userId, int64_t amount, bool toInsure) {
             return;
         }
         r.wallet = *w;
-        int64_t& target = toInsure ? w->insure : w->score;
-        if (amount <= 0 || !fits(target, amount)) {
+        double& target = toInsure ? w->insure : w->score;
+        if (!fits(target, amount)) {
             r.error = Error::BadAmount;
             return;
         }
@@ -222,7 +223,7 @@ Bank::Result Bank::credit(uint32_t userId, int64_t amount, bool toInsure) {
     return r;
 }
 
-Bank::Result Bank::addTradable(uint32_t userId, int64_t amount) {
+Bank::Result Bank::addTradable(int64_t userId, double amount) {
     Result r;
     store_.transaction([&] {
         auto w = read(userId);
@@ -231,7 +232,7 @@ Bank::Result Bank::addTradable(uint32_t userId, int64_t amount) {
             return;
         }
         r.wallet = *w;
-        if (amount <= 0 || !fits(w->tradable, amount)) {
+        if (!fits(w->tradable, amount)) {
             r.error = Error::BadAmount;
             return;
         }
@@ -242,13 +243,13 @@ Bank::Result Bank::addTradable(uint32_t userId, int64_t amount) {
     return r;
 }
 
-int Bank::reliefCount(uint32_t userId, int64_t day) {
+int Bank::reliefCount(int64_t userId, int64_t day) {
     auto stmt = store_.prepare("SELECT count FROM relief_claims WHERE user_id = ?1 AND day = ?2");
-    stmt.bind(1, static_cast<int64_t>(userId)).bind(2, day);
+    stmt.bind(1, userId).bind(2, day);
     return stmt.step() ? static_cast<int>(stmt.integer(0)) : 0;
 }
 
-Bank::Result Bank::relief(uint32_t userId, int64_t day, int64_t condition, int64_t gold, int limit) {
+Bank::Result Bank::relief(int64_t userId, int64_t day, double condition, double gold, int limit) {
     Result r;
     store_.transaction([&] {
         auto w = read(userId);
@@ -266,7 +267,7 @@ Bank::Result Bank::relief(uint32_t userId, int64_t day, int64_t condition, int64
             r.error = Error::NotNeeded;
             return;
         }
-        if (gold <= 0 || !fits(w->score, gold)) {
+        if (!fits(w->score, gold)) {
             r.error = Error::BadAmount;
             return;
         }
@@ -275,7 +276,7 @@ Bank::Result Bank::relief(uint32_t userId, int64_t day, int64_t condition, int64
         store_
             .prepare("INSERT INTO relief_claims(user_id, day, count) VALUES (?1, ?2, 1) "
                      "ON CONFLICT(user_id, day) DO UPDATE SET count = count + 1")
-            .bind(1, static_cast<int64_t>(userId))
+            .bind(1, userId)
             .bind(2, day)
             .run();
         r.count += 1;

@@ -2,10 +2,12 @@
 
 #include "client/header/CMD_LogonServer.h"
 #include "engine/Log.h"
+#include "localplatform/Calendar.h"
+#include "localplatform/Credentials.h"
+#include "localplatform/Orders.h"
 #include "localplatform/Seed.h"
+#include "localplatform/Store.h"
 #include "localplatform/logon/Bank.h"
-#include "localplatform/logon/Credentials.h"
-#include "localplatform/logon/Mails.h"
 #include "localplatform/logon/Records.h"
 #include "localplatform/logon/Rooms.h"
 #include "native/CmdData.h"
@@ -13,9 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
+#include <cstdio>
 #include <stdexcept>
 
 namespace localplatform {
@@ -95,24 +96,24 @@ bool isNickname(std::string_view name) {
 }
 
 // An amount of the protocol (a double) as whole score units: finite, whole and at least 1.
-std::optional<int64_t> wholeAmount(double value) {
+std::optional<double> wholeAmount(double value) {
     if (!std::isfinite(value) || value < 1 || value > 1e15 || std::floor(value) != value) {
         return std::nullopt;
     }
-    return static_cast<int64_t>(value);
+    return value;
 }
 
-int64_t configNumber(const nlohmann::json& config, const char* key, int64_t fallback) {
+double configNumber(const nlohmann::json& config, const char* key, double fallback) {
     if (!config.contains(key)) {
         return fallback;
     }
     const auto& v = config[key];
     if (v.is_number()) {
-        return static_cast<int64_t>(v.get<double>());
+        return v.get<double>();
     }
     if (v.is_string()) {
         try {
-            return std::stoll(v.get<std::string>());
+            return std::stod(v.get<std::string>());
         } catch (const std::exception&) {
         }
     }
@@ -129,15 +130,21 @@ void checkPushText(const std::string& text) {
     }
 }
 
-std::string money(int64_t v) {
-    return std::to_string(v);
+// An amount as the texts show it: whole numbers without a point.
+std::string money(double v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e15) {
+        return std::to_string(static_cast<int64_t>(v));
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
 }
 
 Record insureResult(bool ok, const Wallet& w, const std::string& text) {
     Record r;
     r.set("bSuccess", int64_t{ok ? 1 : 0})
-        .set("lUserScore", static_cast<double>(w.score))
-        .set("lUserInsure", static_cast<double>(w.insure))
+        .set("lUserScore", w.score)
+        .set("lUserInsure", w.insure)
         .set("szError", text);
     return r;
 }
@@ -176,54 +183,16 @@ LogonServer::Settings LogonServer::Settings::fromSeed(const Seed& seed) {
     return s;
 }
 
-LogonServer::LogonServer(FrameServer& server, Accounts& accounts, Bank& bank, Mails& mails, Rooms& rooms,
-                         Settings settings)
+LogonServer::LogonServer(FrameServer& server, Store& store, Accounts& accounts, Bank& bank, Orders& orders,
+                         const Calendar& calendar, RoomSource rooms, Settings settings)
     : server_(server)
+    , store_(store)
     , accounts_(accounts)
     , bank_(bank)
-    , mails_(mails)
-    , rooms_(rooms)
-    , settings_(std::move(settings)) {
-    clock_ = [] {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    };
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    zoneOffset_ = static_cast<int>(local.tm_gmtoff);
-}
-
-void LogonServer::setClock(std::function<int64_t()> epochSeconds, int zoneOffsetSeconds) {
-    std::lock_guard lock(mutex_);
-    clock_ = std::move(epochSeconds);
-    zoneOffset_ = zoneOffsetSeconds;
-}
-
-int64_t LogonServer::now() const {
-    std::lock_guard lock(mutex_);
-    return clock_();
-}
-
-int64_t LogonServer::today() const {
-    std::lock_guard lock(mutex_);
-    const int64_t local = clock_() + zoneOffset_;
-    return local >= 0 ? local / 86400 : (local - 86399) / 86400;
-}
-
-std::string LogonServer::timeText() const {
-    std::time_t shifted = 0;
-    {
-        std::lock_guard lock(mutex_);
-        shifted = static_cast<std::time_t>(clock_() + zoneOffset_);
-    }
-    std::tm tm{};
-    gmtime_r(&shifted, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
+    , orders_(orders)
+    , calendar_(calendar)
+    , rooms_(std::move(rooms))
+    , settings_(std::move(settings)) {}
 
 void LogonServer::onOpen(FrameServer&, SessionId session) {
     std::lock_guard lock(mutex_);
@@ -293,14 +262,19 @@ void LogonServer::onLogon(FrameServer& server, SessionId session, uint16_t sub, 
         refuseLogon(server, session, LOGON_FAIL_BAD_REQUEST, kTextBadRequest);
         return;
     }
-    const int64_t at = now();
 
     if (sub == SUB_MB_LOGON_ACCOUNTS) {
         const std::string& digest = request->text("szPassword");
-        const auto account = accounts_.findByLogonName(request->text("szAccounts"));
-        // Guest and social accounts share the marker as their password: they log on by their own kinds.
-        if (!account || account->guest || account->social || !credentials::isMd5Hex(digest) ||
-            !accounts_.checkPassword(account->userId, digest)) {
+        const std::string& name = request->text("szAccounts");
+        auto account = accounts_.findByAccount(name);
+        if (!account) {
+            account = accounts_.findByMobile(name);
+        }
+        // The guest marker is every guest's and social account's password and known to every client:
+        // those accounts log on by their own kinds, never by name and marker.
+        const bool marker = credentials::sameDigest(digest, credentials::md5Upper(settings_.guestMarker));
+        if (!account || marker || !credentials::isMd5Hex(digest) ||
+            !accounts_.passwordMatches(account->userId, digest)) {
             refuseLogon(server, session, LOGON_FAIL_CREDENTIALS, kTextCredentials);
             return;
         }
@@ -324,87 +298,124 @@ void LogonServer::onLogon(FrameServer& server, SessionId session, uint16_t sub, 
             refuseLogon(server, session, LOGON_FAIL_INVALID, "The nickname is not allowed.");
             return;
         }
-        Accounts::NewAccount fresh;
-        fresh.account = phone;
-        fresh.passwordDigest = digest;
-        fresh.nickname = nickname;
-        fresh.machineId = request->text("szMachineID");
-        fresh.mobile = phone;
-        fresh.gender = request->integer("cbGender") == GENDER_MANKIND ? GENDER_MANKIND : GENDER_FEMALE;
-        fresh.spreaderId = static_cast<uint32_t>(request->integer("dwSpreaderID"));
-        fresh.grant = settings_.registerGrant;
-        fresh.now = at;
-        const auto account = accounts_.registerAccount(fresh);
-        if (!account) {
+        AccountSpec spec;
+        spec.account = phone;
+        spec.namePrefix = "Player";
+        spec.nickname = nickname;
+        spec.machineId = request->text("szMachineID");
+        spec.mobile = phone;
+        spec.gender = request->integer("cbGender") == GENDER_MANKIND ? GENDER_MANKIND : GENDER_FEMALE;
+        spec.spreaderGameId = request->integer("dwSpreaderID");
+        spec.score = settings_.registerGrant;
+        std::optional<Account> account;
+        bool taken = false;
+        store_.transaction([&] {
+            if (accounts_.findByAccount(phone) || accounts_.findByMobile(phone)) {
+                taken = true;
+                return;
+            }
+            // The code the registration's code request sent to the number, taken once.
+            if (!accounts_.consumeCode(phone, CodePurpose::Registration,
+                                       trim(request->text("szMobileCode")))) {
+                return;
+            }
+            account = accounts_.create(spec);
+            accounts_.setPasswordDigest(account->userId, digest);
+        });
+        if (taken) {
             refuseLogon(server, session, LOGON_FAIL_ACCOUNT_USED, kTextAccountUsed);
             return;
         }
-        acceptLogon(server, session, *account, fresh.machineId, "registration");
+        if (!account) {
+            refuseLogon(server, session, LOGON_FAIL_INVALID, "Wrong or expired verification code.");
+            return;
+        }
+        acceptLogon(server, session, *account, spec.machineId, "registration");
         return;
     }
 
-    const std::string markerDigest = credentials::md5Upper(settings_.guestMarker);
     if (sub == SUB_MB_LOGON_VISITOR) {
         const std::string machine = trim(request->text("szMachineID"));
         if (machine.empty()) {
             refuseLogon(server, session, LOGON_FAIL_INVALID, kTextNoMachine);
             return;
         }
-        const Account account = accounts_.guestFor(machine, markerDigest, settings_.registerGrant, at);
-        acceptLogon(server, session, account, machine, "guest");
+        std::optional<Account> account;
+        store_.transaction([&] {
+            account = accounts_.findGuest(machine);
+            if (!account) {
+                AccountSpec spec;
+                spec.namePrefix = "Guest";
+                spec.password = settings_.guestMarker;
+                spec.machineId = machine;
+                spec.guest = true;
+                spec.score = settings_.registerGrant;
+                account = accounts_.create(spec);
+            }
+        });
+        acceptLogon(server, session, *account, machine, "guest");
         return;
     }
 
     // SUB_MB_LOGON_OTHERPLATFORM
-    Accounts::SocialLogon logon;
-    logon.platform = static_cast<int>(request->integer("cbPlatformID"));
-    logon.uin = trim(request->text("szUserUin"));
-    if (logon.uin.empty()) {
+    const int platform = static_cast<int>(request->integer("cbPlatformID"));
+    const std::string uin = trim(request->text("szUserUin"));
+    if (uin.empty()) {
         refuseLogon(server, session, LOGON_FAIL_INVALID, kTextNoSocialId);
         return;
     }
-    logon.nickname = trim(request->text("szNickName"));
-    logon.gender = request->integer("cbGender") == GENDER_MANKIND ? GENDER_MANKIND : GENDER_FEMALE;
-    logon.machineId = request->text("szMachineID");
-    logon.markerDigest = markerDigest;
-    logon.grant = settings_.registerGrant;
-    logon.now = at;
-    const Account account = accounts_.socialFor(logon);
-    acceptLogon(server, session, account, logon.machineId, "social");
+    std::optional<Account> account;
+    store_.transaction([&] {
+        account = accounts_.findBySocial(platform, uin);
+        if (!account) {
+            AccountSpec spec;
+            spec.namePrefix = "Player";
+            spec.password = settings_.guestMarker;
+            spec.nickname = trim(request->text("szNickName"));
+            spec.machineId = request->text("szMachineID");
+            spec.gender = request->integer("cbGender") == GENDER_MANKIND ? GENDER_MANKIND : GENDER_FEMALE;
+            spec.score = settings_.registerGrant;
+            account = accounts_.create(spec);
+            accounts_.linkSocial(account->userId, platform, uin);
+            account->social = true;
+        }
+    });
+    acceptLogon(server, session, *account, request->text("szMachineID"), "social");
 }
 
 void LogonServer::acceptLogon(FrameServer& server, SessionId session, const Account& account,
                               const std::string& machineId, const char* kind) {
-    const std::string dynamic = accounts_.startLogon(account.userId, machineId, now());
+    const std::string dynamic = accounts_.issueDynamicPassword(account.userId);
     const Wallet wallet = bank_.wallet(account.userId).value_or(Wallet{});
-    const int alms = bank_.reliefCount(account.userId, today());
+    const int alms = bank_.reliefCount(account.userId, calendar_.today());
+    const auto lock = accounts_.lockRoom(account.userId);
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard guard(mutex_);
         sessions_[session] = Session{account.userId, machineId};
     }
     Record r;
     r.set("wFaceID", int64_t{account.faceId})
         .set("cbGender", int64_t{account.gender})
-        .set("dwCustomID", int64_t{account.customId})
-        .set("dwUserID", int64_t{account.userId})
-        .set("dwGameID", int64_t{account.gameId})
-        .set("dwSpreaderID", int64_t{account.spreaderId})
-        .set("dwExperience", int64_t{account.experience})
+        .set("dwCustomID", account.customId)
+        .set("dwUserID", account.userId)
+        .set("dwGameID", account.gameId)
+        .set("dwSpreaderID", account.spreaderGameId)
+        .set("dwExperience", int64_t{0})
         .set("szAccount", account.account)
         .set("szNickName", account.nickname)
-        .set("szAliPayAcccount", account.walletAccount)
-        .set("bankid", account.bankAccount)
+        .set("szAliPayAcccount", accounts_.binding(account.userId, "alipay"))
+        .set("bankid", accounts_.binding(account.userId, "bank"))
         .set("szDynamicPass", dynamic)
         .set("szMobilePhone", account.mobile)
-        .set("lUserScore", static_cast<double>(wallet.score))
-        .set("lUserInsure", static_cast<double>(wallet.insure))
-        .set("cbInsureEnabled", int64_t{account.insureEnabled ? 1 : 0})
-        .set("cbIsAgent", int64_t{account.agent ? 1 : 0})
-        .set("cbLockMachine", int64_t{account.machineLock ? 1 : 0})
+        .set("lUserScore", wallet.score)
+        .set("lUserInsure", wallet.insure)
+        .set("cbInsureEnabled", int64_t{1})
+        .set("cbIsAgent", int64_t{0})
+        .set("cbLockMachine", int64_t{0})
         .set("TodayAlmsCount", int64_t{alms})
-        .set("dwLockServerID", int64_t{account.lockServerId})
-        .set("dwLockKindID", int64_t{account.lockKindId})
-        .set("szFaceBook", account.facebookId);
+        .set("dwLockServerID", lock.serverId)
+        .set("dwLockKindID", lock.kindId)
+        .set("szFaceBook", accounts_.binding(account.userId, "facebook"));
     server.send(session, MDM_MB_LOGON, SUB_MB_LOGON_SUCCESS, bodyOf(CMD_MB_LogonSuccess, r));
     engine::log(engine::LogLevel::Info, std::string("logon server: ") + kind + " logon of user " +
                                             std::to_string(account.userId) + " on link " +
@@ -415,7 +426,7 @@ void LogonServer::acceptLogon(FrameServer& server, SessionId session, const Acco
 void LogonServer::sendServerList(FrameServer& server, SessionId session) {
     // As many whole records as a frame holds go into one message.
     constexpr size_t kPerMessage = native::frame::kMaxBodySize / SIZE_tagGameServer;
-    const auto rooms = rooms_.list();
+    const auto rooms = rooms_ ? rooms_() : std::vector<Room>{};
     for (size_t i = 0; i < rooms.size(); i += kPerMessage) {
         native::CCmd_Data packet;
         for (size_t j = i; j < rooms.size() && j < i + kPerMessage; ++j) {
@@ -429,11 +440,10 @@ void LogonServer::sendServerList(FrameServer& server, SessionId session) {
 
 // --- User services -----------------------------------------------------------------------------------
 
-std::optional<uint32_t> LogonServer::requester(SessionId session, const Record& request) const {
+std::optional<int64_t> LogonServer::requester(SessionId session, const Record& request) const {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(session);
-    if (it == sessions_.end() || it->second.userId == 0 ||
-        static_cast<int64_t>(it->second.userId) != request.integer("dwUserID")) {
+    if (it == sessions_.end() || it->second.userId == 0 || it->second.userId != request.integer("dwUserID")) {
         return std::nullopt;
     }
     return it->second.userId;
@@ -475,7 +485,7 @@ void LogonServer::reliefTake(FrameServer& server, SessionId session, const Recor
     const auto send = [&](bool ok, const Wallet& w, int count, const std::string& text) {
         Record r;
         r.set("success", int64_t{ok ? 1 : 0})
-            .set("lScore", static_cast<double>(w.score))
+            .set("lScore", w.score)
             .set("TodayAlmsCount", int64_t{count})
             .set("msg", text);
         server.send(session, MDM_GP_USER_SERVICE, SUB_GP_BASEENSURE_RESULT,
@@ -486,9 +496,9 @@ void LogonServer::reliefTake(FrameServer& server, SessionId session, const Recor
         send(false, {}, 0, kTextLogonFirst);
         return;
     }
-    const int64_t day = today();
+    const int64_t day = calendar_.today();
     const Wallet before = bank_.wallet(*user).value_or(Wallet{});
-    if (!accounts_.checkPassword(*user, request.text("szPassword"))) {
+    if (!accounts_.passwordMatches(*user, request.text("szPassword"))) {
         send(false, before, bank_.reliefCount(*user, day), kTextWrongPassword);
         return;
     }
@@ -522,7 +532,7 @@ void LogonServer::modifyNickname(FrameServer& server, SessionId session, const R
     }
     const auto account = accounts_.find(*user);
     const std::string current = account ? account->nickname : "";
-    if (!accounts_.checkPassword(*user, request.text("szPassword"))) {
+    if (!accounts_.passwordMatches(*user, request.text("szPassword"))) {
         send(false, current, kTextWrongPassword);
         return;
     }
@@ -536,11 +546,11 @@ void LogonServer::modifyNickname(FrameServer& server, SessionId session, const R
 }
 
 void LogonServer::systemFace(FrameServer& server, SessionId session, const Record& request) {
-    const auto send = [&](bool ok, int face, uint32_t custom, const std::string& text) {
+    const auto send = [&](bool ok, int face, int64_t custom, const std::string& text) {
         Record r;
         r.set("bSuccessed", int64_t{ok ? 1 : 0})
             .set("wFaceID", int64_t{face})
-            .set("dwCustomID", int64_t{custom})
+            .set("dwCustomID", custom)
             .set("szNotifyContent", text);
         server.send(session, MDM_GP_USER_SERVICE, SUB_GP_USER_FACE_INFO, bodyOf(CMD_GP_UserFaceInfo, r));
     };
@@ -551,8 +561,8 @@ void LogonServer::systemFace(FrameServer& server, SessionId session, const Recor
     }
     const auto account = accounts_.find(*user);
     const int face = account ? account->faceId : 0;
-    const uint32_t custom = account ? account->customId : 0;
-    if (!accounts_.checkPassword(*user, request.text("szPassword"))) {
+    const int64_t custom = account ? account->customId : 0;
+    if (!accounts_.passwordMatches(*user, request.text("szPassword"))) {
         send(false, face, custom, kTextWrongPassword);
         return;
     }
@@ -634,8 +644,7 @@ void LogonServer::exchangeScore(FrameServer& server, SessionId session, const Re
         reply(false, before, kTextBadAmount);
         return;
     }
-    const auto result =
-        bank_.exchange(*user, *amount, orderId, static_cast<uint32_t>(request.integer("dwKind")), now());
+    const auto result = bank_.exchange(*user, *amount, orderId, request.integer("dwKind"));
     engine::log(engine::LogLevel::Info, "logon server: payout order of user " + std::to_string(*user) +
                                             (result.ok() ? " recorded" : " refused"));
     reply(result.ok(), result.wallet,
@@ -651,14 +660,14 @@ void LogonServer::queryTradable(FrameServer& server, SessionId session, const Re
     }
     const Wallet w = bank_.wallet(*user).value_or(Wallet{});
     Record r;
-    r.set("dwUserID", int64_t{*user}).set("TradableScore", static_cast<double>(w.tradable));
+    r.set("dwUserID", *user).set("TradableScore", w.tradable);
     server.send(session, MDM_GP_USER_SERVICE, SUB_GP_USER_TRADABLE_SCORE,
                 bodyOf(CMD_GP_UserTradableScore, r));
 }
 
 // --- Pushes ------------------------------------------------------------------------------------------
 
-std::vector<SessionId> LogonServer::sessionsOf(uint32_t userId) const {
+std::vector<SessionId> LogonServer::sessionsOf(int64_t userId) const {
     std::vector<SessionId> out;
     std::lock_guard lock(mutex_);
     for (const auto& [id, s] : sessions_) {
@@ -669,7 +678,7 @@ std::vector<SessionId> LogonServer::sessionsOf(uint32_t userId) const {
     return out;
 }
 
-std::optional<uint32_t> LogonServer::userOf(SessionId session) const {
+std::optional<int64_t> LogonServer::userOf(SessionId session) const {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(session);
     if (it == sessions_.end() || it->second.userId == 0) {
@@ -678,7 +687,7 @@ std::optional<uint32_t> LogonServer::userOf(SessionId session) const {
     return it->second.userId;
 }
 
-size_t LogonServer::sendToUser(uint32_t userId, uint16_t sub, const std::vector<uint8_t>& body) {
+size_t LogonServer::sendToUser(int64_t userId, uint16_t sub, const std::vector<uint8_t>& body) {
     size_t reached = 0;
     for (SessionId s : sessionsOf(userId)) {
         if (server_.send(s, MDM_GP_USER_SERVICE, sub, body)) {
@@ -688,7 +697,40 @@ size_t LogonServer::sendToUser(uint32_t userId, uint16_t sub, const std::vector<
     return reached;
 }
 
-std::optional<LogonServer::Delivery> LogonServer::pushRecharge(uint32_t userId, int64_t amount,
+LogonServer::Filed LogonServer::fileMail(int64_t userId, const std::string& title, const std::string& sender,
+                                         const std::string& content) {
+    Filed f;
+    f.id = accounts_.sendMail(userId, title, sender, content);
+    auto row = store_.prepare("SELECT sent_at FROM mails WHERE mail_id = ?1");
+    row.bind(1, f.id);
+    f.sendTime = calendar_.text(row.step() ? row.integer(0) : calendar_.now());
+    return f;
+}
+
+std::optional<LogonServer::Delivery>
+LogonServer::announceRecharge(int64_t userId, double amount, const std::string& title,
+                              const std::string& content, const std::string& sender, const Wallet& wallet) {
+    const std::string mailTitle = title.empty() ? "Deposit" : title;
+    const std::string mailSender = sender.empty() ? kTextSystemSender : sender;
+    const std::string mailContent =
+        content.empty() ? "Your deposit of " + money(amount) + " has arrived." : content;
+    const Filed mail = fileMail(userId, mailTitle, mailSender, mailContent);
+    Record r;
+    r.set("nID", mail.id)
+        .set("nStatus", int64_t{0})
+        .set("dRechargeScore", amount)
+        .set("szTitle", mailTitle)
+        .set("szSender", mailSender)
+        .set("szSendTime", mail.sendTime)
+        .set("szContent", mailContent);
+    Delivery d{mail.id, sendToUser(userId, SUB_MB_RECHARGESUCCESS, bodyOf(CMD_CS_S_RechageSuccess, r)),
+               wallet};
+    engine::log(engine::LogLevel::Info, "logon server: deposit booked for user " + std::to_string(userId) +
+                                            ", " + std::to_string(d.sessions) + " live session(s)");
+    return d;
+}
+
+std::optional<LogonServer::Delivery> LogonServer::pushRecharge(int64_t userId, double amount,
                                                                const std::string& title,
                                                                const std::string& content,
                                                                const std::string& sender) {
@@ -701,96 +743,75 @@ std::optional<LogonServer::Delivery> LogonServer::pushRecharge(uint32_t userId, 
     if (!credited.ok()) {
         return std::nullopt;
     }
-    Mails::Mail mail;
-    mail.userId = userId;
-    mail.kind = "recharge";
-    mail.title = title.empty() ? "Deposit" : title;
-    mail.sender = sender.empty() ? kTextSystemSender : sender;
-    mail.content = content.empty() ? "Your deposit of " + money(amount) + " has arrived." : content;
-    mail.sendTime = timeText();
-    mail.amount = amount;
-    mail = mails_.file(std::move(mail));
-
-    Record r;
-    r.set("nID", int64_t{mail.id})
-        .set("nStatus", int64_t{mail.status})
-        .set("dRechargeScore", static_cast<double>(amount))
-        .set("szTitle", mail.title)
-        .set("szSender", mail.sender)
-        .set("szSendTime", mail.sendTime)
-        .set("szContent", mail.content);
-    Delivery d{mail.id, sendToUser(userId, SUB_MB_RECHARGESUCCESS, bodyOf(CMD_CS_S_RechageSuccess, r)),
-               credited.wallet};
-    engine::log(engine::LogLevel::Info, "logon server: deposit booked for user " + std::to_string(userId) +
-                                            ", " + std::to_string(d.sessions) + " live session(s)");
-    return d;
+    return announceRecharge(userId, amount, title, content, sender, credited.wallet);
 }
 
-std::optional<LogonServer::Delivery> LogonServer::pushMail(uint32_t userId, const std::string& title,
+std::optional<LogonServer::Delivery> LogonServer::pushRechargeOrder(const std::string& orderId) {
+    const auto order = orders_.find(orderId);
+    if (!order) {
+        return std::nullopt;
+    }
+    const auto credited = orders_.complete(orderId);
+    if (!credited) {
+        return std::nullopt;
+    }
+    return announceRecharge(order->userId, *credited, "Recharge", {}, {},
+                            bank_.wallet(order->userId).value_or(Wallet{}));
+}
+
+std::optional<LogonServer::Delivery> LogonServer::pushMail(int64_t userId, const std::string& title,
                                                            const std::string& content,
                                                            const std::string& sender) {
     checkPushText(content);
     if (!accounts_.find(userId)) {
         return std::nullopt;
     }
-    Mails::Mail mail;
-    mail.userId = userId;
-    mail.kind = "mail";
-    mail.title = title;
-    mail.sender = sender.empty() ? kTextSystemSender : sender;
-    mail.content = content;
-    mail.sendTime = timeText();
-    mail = mails_.file(std::move(mail));
-
+    const std::string mailSender = sender.empty() ? kTextSystemSender : sender;
+    const Filed mail = fileMail(userId, title, mailSender, content);
     Record r;
-    r.set("nID", int64_t{mail.id})
-        .set("nStatus", int64_t{mail.status})
-        .set("szTitle", mail.title)
-        .set("szSender", mail.sender)
+    r.set("nID", mail.id)
+        .set("nStatus", int64_t{0})
+        .set("szTitle", title)
+        .set("szSender", mailSender)
         .set("szSendTime", mail.sendTime)
-        .set("szContent", mail.content);
+        .set("szContent", content);
     return Delivery{mail.id, sendToUser(userId, SUB_MB_NOTIFYIDNEWMAIL, bodyOf(CMD_MB_NotifyidNewMail, r)),
                     bank_.wallet(userId).value_or(Wallet{})};
 }
 
 std::optional<LogonServer::Delivery> LogonServer::pushRefuseCharge(const std::string& orderId,
-                                                                   const std::string& content) {
-    checkPushText(content);
-    const auto refused = bank_.refusePayout(orderId, now());
+                                                                   const std::string& reason) {
+    checkPushText(reason);
+    const auto refused = bank_.refuseCashOrder(orderId, reason);
     if (!refused) {
         return std::nullopt;
     }
-    const auto& [payout, wallet] = *refused;
-    Mails::Mail mail;
-    mail.userId = payout.userId;
-    mail.kind = "refuse";
-    mail.title = "Withdrawal refused";
-    mail.sender = kTextSystemSender;
-    mail.content = content.empty() ? "Your withdrawal of " + money(payout.amount) +
-                                         " was refused; the amount is back in your balance."
-                                   : content;
-    mail.sendTime = timeText();
-    mail.amount = payout.amount;
-    mail = mails_.file(std::move(mail));
-
+    const auto& [order, wallet] = *refused;
+    const std::string title = "Withdrawal refused";
+    std::string content =
+        "Your withdrawal of " + money(order.amount) + " was refused; the amount is back in your balance.";
+    if (!reason.empty()) {
+        content += " " + reason;
+    }
+    const Filed mail = fileMail(order.userId, title, kTextSystemSender, content);
     Record r;
-    r.set("nID", int64_t{mail.id})
-        .set("nStatus", int64_t{mail.status})
-        .set("lTradableScore", static_cast<double>(wallet.tradable))
-        .set("lScore", static_cast<double>(wallet.score))
-        .set("szOrderID", payout.orderId)
-        .set("szTitle", mail.title)
-        .set("szSender", mail.sender)
+    r.set("nID", mail.id)
+        .set("nStatus", int64_t{0})
+        .set("lTradableScore", wallet.tradable)
+        .set("lScore", wallet.score)
+        .set("szOrderID", order.orderId)
+        .set("szTitle", title)
+        .set("szSender", kTextSystemSender)
         .set("szSendTime", mail.sendTime)
-        .set("szContent", mail.content);
-    Delivery d{mail.id, sendToUser(payout.userId, SUB_MB_REFUSECHARGE, bodyOf(CMD_MB_RefuseCharge, r)),
+        .set("szContent", content);
+    Delivery d{mail.id, sendToUser(order.userId, SUB_MB_REFUSECHARGE, bodyOf(CMD_MB_RefuseCharge, r)),
                wallet};
-    engine::log(engine::LogLevel::Info,
-                "logon server: payout of user " + std::to_string(payout.userId) + " refused and given back");
+    engine::log(engine::LogLevel::Info, "logon server: withdrawal of user " + std::to_string(order.userId) +
+                                            " refused and given back");
     return d;
 }
 
-size_t LogonServer::pushCustomer(uint32_t userId, const std::string& content) {
+size_t LogonServer::pushCustomer(int64_t userId, const std::string& content) {
     checkPushText(content);
     Record r;
     r.set("content", content);

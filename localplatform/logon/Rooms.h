@@ -2,8 +2,6 @@
 
 #include "localplatform/logon/Records.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,10 +10,8 @@ namespace localplatform {
 
 class Store;
 
-// One room: a game server of one game kind, as the server list's room record (tagGameServer of
-// client/header/CMD_LogonServer.h) carries it. The seed's "rooms" list defines them; the platform fills in
-// the host and the port of the game server each one runs on and keeps the list in the store's "rooms"
-// table, which the logon server's list and the HTTP room list both serve.
+// One room of the server list, as its room record (tagGameServer of client/header/CMD_LogonServer.h)
+// carries it: a game server of one game kind.
 struct Room {
     uint16_t wKindID = 0;
     uint16_t wNodeID = 0;
@@ -38,31 +34,15 @@ struct Room {
     uint32_t dwSurportType = 0;
     uint16_t wTableCount = 0;
     uint32_t dwDummyCount = 0;
-    size_t gameServer = 0; // index of the platform's game server that runs the room
 
     Record record() const;
-    // The same fields under the same keys, and "gameServer".
-    nlohmann::json json() const;
 };
 
-// The seed's "rooms" list (absent: none). Each entry needs wServerID (unique), wKindID (a kind of the
-// game list), wSortID, szServerName and lCellScore; the other record keys default to 0, except
-// wServerType (GAME_GENRE_GOLD), lSitDownScore (lEnterScore) and wTableCount (10); "gameServer" (default
-// 0) picks the game server. Throws std::runtime_error naming the faulty entry and key.
-std::vector<Room> roomsFromSeed(const nlohmann::json& rooms, const std::vector<std::string>& kinds,
-                                size_t gameServers);
-
-// The store's room table.
-class Rooms {
-public:
-    explicit Rooms(Store& store);
-    // Replaces the table with these rooms.
-    void publish(const std::vector<Room>& rooms);
-    // The rooms by kind, then sort id.
-    std::vector<Room> list();
-
-private:
-    Store& store_;
-};
+// The rooms of the store's room table (the seed's dataset, which the HTTP room list serves too) that run
+// on one of the given game-server ports, on `host`, by kind and sort id. What the table does not hold
+// takes the values of a plain gold room: genre GAME_GENRE_GOLD, the sit-down score equal to the entry
+// score, kRoomTables tables.
+inline constexpr uint16_t kRoomTables = 10;
+std::vector<Room> listRooms(Store& store, const std::string& host, const std::vector<uint16_t>& gamePorts);
 
 } // namespace localplatform

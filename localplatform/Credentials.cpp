@@ -1,4 +1,4 @@
-#include "localplatform/logon/Credentials.h"
+#include "localplatform/Credentials.h"
 
 #include "localplatform/Md5.h"
 
