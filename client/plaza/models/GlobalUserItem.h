@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/app/models/GameListItem.h"
 #include "client/plaza/models/GameServerItem.h"
 #include "native/CmdData.h"
 
@@ -11,10 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace base {
-struct GameListItem;
-}
 
 namespace client {
 
