@@ -8,6 +8,7 @@
 #include "client/external/ExternalFunNetData.h"
 #include "client/header/CMD_LogonServer.h"
 #include "client/plaza/models/GlobalSwitch.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
@@ -18,11 +19,6 @@
 
 namespace client {
 namespace {
-
-std::shared_ptr<UserAudio>& userAudio() {
-    static std::shared_ptr<UserAudio> audio;
-    return audio;
-}
 
 engine::UserDefault& store() {
     return engine::UserDefault::getInstance();
@@ -51,10 +47,6 @@ LanguageRefresh* languageRefreshOfRunningScene() {
 }
 
 } // namespace
-
-void setUserAudio(std::shared_ptr<UserAudio> audio) {
-    userAudio() = std::move(audio);
-}
 
 GlobalUserItemTable& GlobalUserItem() {
     static GlobalUserItemTable table;
@@ -203,15 +195,11 @@ double GlobalUserItemTable::readScore(native::CCmd_Data& buffer) {
 // --- Settings ----------------------------------------------------------------------------------------
 
 void GlobalUserItemTable::applyMusicVolume() const {
-    if (auto& audio = userAudio()) {
-        audio->setMusicVolume(bVoiceAble ? nMusic / 100.0 : 0.0);
-    }
+    engine::AudioEngine::getInstance().setMusicVolume(bVoiceAble ? nMusic / 100.0 : 0.0);
 }
 
 void GlobalUserItemTable::applyEffectsVolume() const {
-    if (auto& audio = userAudio()) {
-        audio->setEffectsVolume(bSoundAble ? nSound / 100.0 : 0.0);
-    }
+    engine::AudioEngine::getInstance().setEffectsVolume(bSoundAble ? nSound / 100.0 : 0.0);
 }
 
 void GlobalUserItemTable::LoadData() {
@@ -262,29 +250,23 @@ void GlobalUserItemTable::setSoundAble(bool on) {
 void GlobalUserItemTable::setVoiceAble(bool on) {
     bVoiceAble = on;
     applyMusicVolume();
-    if (auto& audio = userAudio()) {
-        if (on) {
-            audio->resumeMusic();
-        } else {
-            audio->pauseMusic();
-        }
+    if (on) {
+        engine::AudioEngine::getInstance().resumeMusic();
+    } else {
+        engine::AudioEngine::getInstance().pauseMusic();
     }
     store().setBool("vocieable", on);
 }
 
 void GlobalUserItemTable::setMusicVolume(int volume) {
     nMusic = std::clamp(volume, 0, 100);
-    if (auto& audio = userAudio()) {
-        audio->setMusicVolume(nMusic / 100.0);
-    }
+    engine::AudioEngine::getInstance().setMusicVolume(nMusic / 100.0);
     store().setInt("musicvalue", nMusic);
 }
 
 void GlobalUserItemTable::setEffectsVolume(int volume) {
     nSound = std::clamp(volume, 0, 100);
-    if (auto& audio = userAudio()) {
-        audio->setEffectsVolume(nSound / 100.0);
-    }
+    engine::AudioEngine::getInstance().setEffectsVolume(nSound / 100.0);
     store().setInt("soundvalue", nSound);
 }
 
