@@ -164,3 +164,40 @@ TEST(SupportPlatform, FoldsIpadAndMacIntoIphone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostAnswers, ThirdLoginResult) {
+    const auto ok = client::parseThirdLoginResult(
+        R"({"code":0,"id":"10203","name":"Asha","gender":"male","pictureUrl":"http://p/1.png"})");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->code, 0);
+    EXPECT_EQ(ok->id, "10203");
+    EXPECT_EQ(ok->name, "Asha");
+    EXPECT_EQ(ok->genderValue(), 1);
+    EXPECT_EQ(ok->pictureUrl, "http://p/1.png");
+
+    const auto sparse = client::parseThirdLoginResult(R"({"code":"3","msg":"cancelled","id":10203})");
+    ASSERT_TRUE(sparse);
+    EXPECT_EQ(sparse->code, 3);
+    EXPECT_EQ(sparse->msg, "cancelled");
+    EXPECT_EQ(sparse->id, "10203");
+    EXPECT_EQ(sparse->name, "");
+    EXPECT_EQ(sparse->gender, "0");
+    EXPECT_EQ(sparse->genderValue(), 0);
+    EXPECT_EQ(client::parseThirdLoginResult(R"({"gender":"female"})")->code, -1);
+    EXPECT_FALSE(client::parseThirdLoginResult("not json"));
+    EXPECT_FALSE(client::parseThirdLoginResult("[]"));
+}
+
+TEST(HostAnswers, AdidInfoResult) {
+    const auto r = client::parseAdidInfoResult(R"({"googleAdid":"g-1","defaultTracker":"organic"})");
+    EXPECT_EQ(r.googleAdid, "g-1");
+    EXPECT_EQ(r.defaultTracker, "organic");
+    const auto empty = client::parseAdidInfoResult("{}");
+    EXPECT_EQ(empty.googleAdid, "");
+    EXPECT_EQ(empty.defaultTracker, "");
+    EXPECT_EQ(client::parseAdidInfoResult("oops").googleAdid, "");
+}
+
+} // namespace
