@@ -278,6 +278,27 @@ TEST_F(UserItemTest, SwitchesApplyTheLevelsToTheAudio) {
     EXPECT_TRUE(engine::UserDefault::getInstance().getBool("soundable", false));
 }
 
+TEST_F(UserItemTest, AnInstalledAudioTakesTheSettingsInPlaceOfTheEngine) {
+    struct Recording : client::UserAudio {
+        void setMusicVolume(double v) override { calls.push_back("music " + std::to_string(v).substr(0, 4)); }
+        void setEffectsVolume(double v) override {
+            calls.push_back("effects " + std::to_string(v).substr(0, 4));
+        }
+        void pauseMusic() override { calls.push_back("pause"); }
+        void resumeMusic() override { calls.push_back("resume"); }
+        std::vector<std::string> calls;
+    };
+    auto recording = std::make_shared<Recording>();
+    client::setUserAudio(recording);
+    GlobalUserItem().setMusicVolume(25);
+    GlobalUserItem().setVoiceAble(false);
+    EXPECT_EQ(recording->calls, (std::vector<std::string>{"music 0.25", "music 0.00", "pause"}));
+    EXPECT_TRUE(audioEvents().empty());
+    client::setUserAudio(nullptr);
+    GlobalUserItem().setVoiceAble(true);
+    EXPECT_EQ(audioEvents(), (std::vector<std::string>{"music 0.25", "resume"}));
+}
+
 class LanguageView : public base::ViewBase, public client::LanguageRefresh {
 public:
     using base::ViewBase::ViewBase;

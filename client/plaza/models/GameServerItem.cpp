@@ -3,7 +3,7 @@
 #include "base/logger.h"
 #include "client/external/ExternalFunNetData.h"
 #include "client/header/CMD_LogonServer.h"
-#include "client/plaza/models/JsonRead.h"
+#include "client/plaza/models/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,7 +70,7 @@ std::optional<GameServerItem> GameServerItem::onInitFromHTTP(const nlohmann::jso
         if (!e.contains(key)) {
             return;
         }
-        if (const auto v = jsonread::integer(e, key, 0, 0xFFFF)) {
+        if (const auto v = json::integer(e, key, 0, 0xFFFF)) {
             out = static_cast<uint16_t>(*v);
         } else {
             sound = false;
@@ -80,7 +80,7 @@ std::optional<GameServerItem> GameServerItem::onInitFromHTTP(const nlohmann::jso
         if (!e.contains(key)) {
             return;
         }
-        if (const auto v = jsonread::number(e, key)) {
+        if (const auto v = json::number(e, key)) {
             out = *v;
         } else {
             sound = false;
@@ -90,7 +90,7 @@ std::optional<GameServerItem> GameServerItem::onInitFromHTTP(const nlohmann::jso
         if (!e.contains(key)) {
             return;
         }
-        if (const auto v = jsonread::text(e, key)) {
+        if (const auto v = json::text(e, key)) {
             out = *v;
         } else {
             sound = false;

@@ -20,6 +20,27 @@
 namespace client {
 namespace {
 
+class EngineAudio : public UserAudio {
+public:
+    void setMusicVolume(double volume) override { engine::AudioEngine::getInstance().setMusicVolume(volume); }
+    void setEffectsVolume(double volume) override {
+        engine::AudioEngine::getInstance().setEffectsVolume(volume);
+    }
+    void pauseMusic() override { engine::AudioEngine::getInstance().pauseMusic(); }
+    void resumeMusic() override { engine::AudioEngine::getInstance().resumeMusic(); }
+};
+
+std::shared_ptr<UserAudio>& installedAudio() {
+    static std::shared_ptr<UserAudio> audio;
+    return audio;
+}
+
+UserAudio& audio() {
+    static EngineAudio engineAudio;
+    const auto& installed = installedAudio();
+    return installed ? *installed : static_cast<UserAudio&>(engineAudio);
+}
+
 engine::UserDefault& store() {
     return engine::UserDefault::getInstance();
 }
@@ -47,6 +68,10 @@ LanguageRefresh* languageRefreshOfRunningScene() {
 }
 
 } // namespace
+
+void setUserAudio(std::shared_ptr<UserAudio> audio) {
+    installedAudio() = std::move(audio);
+}
 
 GlobalUserItemTable& GlobalUserItem() {
     static GlobalUserItemTable table;
@@ -195,11 +220,11 @@ double GlobalUserItemTable::readScore(native::CCmd_Data& buffer) {
 // --- Settings ----------------------------------------------------------------------------------------
 
 void GlobalUserItemTable::applyMusicVolume() const {
-    engine::AudioEngine::getInstance().setMusicVolume(bVoiceAble ? nMusic / 100.0 : 0.0);
+    audio().setMusicVolume(bVoiceAble ? nMusic / 100.0 : 0.0);
 }
 
 void GlobalUserItemTable::applyEffectsVolume() const {
-    engine::AudioEngine::getInstance().setEffectsVolume(bSoundAble ? nSound / 100.0 : 0.0);
+    audio().setEffectsVolume(bSoundAble ? nSound / 100.0 : 0.0);
 }
 
 void GlobalUserItemTable::LoadData() {
@@ -251,22 +276,22 @@ void GlobalUserItemTable::setVoiceAble(bool on) {
     bVoiceAble = on;
     applyMusicVolume();
     if (on) {
-        engine::AudioEngine::getInstance().resumeMusic();
+        audio().resumeMusic();
     } else {
-        engine::AudioEngine::getInstance().pauseMusic();
+        audio().pauseMusic();
     }
     store().setBool("vocieable", on);
 }
 
 void GlobalUserItemTable::setMusicVolume(int volume) {
     nMusic = std::clamp(volume, 0, 100);
-    engine::AudioEngine::getInstance().setMusicVolume(nMusic / 100.0);
+    audio().setMusicVolume(nMusic / 100.0);
     store().setInt("musicvalue", nMusic);
 }
 
 void GlobalUserItemTable::setEffectsVolume(int volume) {
     nSound = std::clamp(volume, 0, 100);
-    engine::AudioEngine::getInstance().setEffectsVolume(nSound / 100.0);
+    audio().setEffectsVolume(nSound / 100.0);
     store().setInt("soundvalue", nSound);
 }
 

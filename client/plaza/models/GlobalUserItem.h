@@ -15,6 +15,18 @@
 
 namespace client {
 
+// Where the user's sound settings take effect. Without one installed they go to the engine's audio
+// (engine::AudioEngine); setUserAudio(nullptr) puts that back.
+class UserAudio {
+public:
+    virtual ~UserAudio() = default;
+    virtual void setMusicVolume(double volume) = 0;   // 0..1
+    virtual void setEffectsVolume(double volume) = 0; // 0..1
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+};
+void setUserAudio(std::shared_ptr<UserAudio> audio);
+
 // A scene (or the view it shows) that redraws its texts after a language change.
 class LanguageRefresh {
 public:
@@ -56,7 +68,7 @@ struct ThirdPartyData {
 // The logged-on user, the current choices (game kind, room, the game being entered) and the user's
 // settings with their persistence in the key-value store; the room lookups over the room list the hall
 // keeps here; the saved accounts and the request signature. The sound settings take effect on the
-// engine's audio at once.
+// audio at once (UserAudio).
 struct GlobalUserItemTable {
     // --- The user (reSetData) --------------------------------------------------------------------
     std::optional<uint32_t> dwUserID; // unset until a logon succeeded

@@ -5,7 +5,7 @@
 #include "base/NumberText.h"
 #include "base/logger.h"
 #include "client/plaza/models/GlobalUserItem.h"
-#include "client/plaza/models/JsonRead.h"
+#include "client/plaza/models/JsonFields.h"
 #include "engine/UserDefault.h"
 #include "native/Digest.h"
 #include "native/SecureStore.h"
@@ -205,11 +205,11 @@ std::optional<ThirdPartyData> GlobalUserItemTable::getThirdPartyData() const {
         return std::nullopt;
     }
     ThirdPartyData data;
-    data.szAccount = jsonread::text(parsed, "szAccount").value_or("");
-    data.szNick = jsonread::text(parsed, "szNick").value_or("");
-    data.cbGender = static_cast<int>(jsonread::integer(parsed, "cbGender", 0, 255).value_or(0));
+    data.szAccount = json::text(parsed, "szAccount").value_or("");
+    data.szNick = json::text(parsed, "szNick").value_or("");
+    data.cbGender = static_cast<int>(json::integer(parsed, "cbGender", 0, 255).value_or(0));
     data.platform =
-        static_cast<int>(jsonread::integer(parsed, "platform", -0x80000000LL, 0x7FFFFFFF).value_or(0));
+        static_cast<int>(json::integer(parsed, "platform", -0x80000000LL, 0x7FFFFFFF).value_or(0));
     return data;
 }
 

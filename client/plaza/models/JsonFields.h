@@ -8,7 +8,7 @@
 
 // Checked reads of open JSON records: a field that is missing or of another kind gives nothing, never
 // an exception. Servers send some numbers as texts and some texts as numbers, so both are taken.
-namespace client::jsonread {
+namespace client::json {
 
 // The field's number: a JSON number, or a text holding a decimal number and nothing else.
 std::optional<double> number(const nlohmann::json& record, std::string_view key);
@@ -22,4 +22,4 @@ std::optional<std::string> text(const nlohmann::json& record, std::string_view k
 std::optional<double> numberOf(const nlohmann::json& value);
 std::optional<std::string> textOf(const nlohmann::json& value);
 
-} // namespace client::jsonread
+} // namespace client::json

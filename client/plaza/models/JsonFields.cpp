@@ -1,4 +1,4 @@
-#include "client/plaza/models/JsonRead.h"
+#include "client/plaza/models/JsonFields.h"
 
 #include "base/NumberText.h"
 
@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace client::jsonread {
+namespace client::json {
 
 std::optional<double> numberOf(const nlohmann::json& value) {
     if (value.is_number()) {
@@ -73,4 +73,4 @@ std::optional<std::string> text(const nlohmann::json& record, std::string_view k
     return it == record.end() ? std::nullopt : textOf(*it);
 }
 
-} // namespace client::jsonread
+} // namespace client::json
