@@ -13,6 +13,9 @@
 
 namespace client {
 
+// Chairs of every table of the card games of this client.
+inline constexpr int ROOM_CHAIR_COUNT = 5;
+
 // --- Room logon (main MDM_GR_LOGON) ----------------------------------------------------------------
 
 // SUB_GR_LOGON_MOBILE: the room logon the client sends once connected.

@@ -7,6 +7,7 @@
 #include "client/Modules.h"
 #include "client/header/CMD_LogonServer.h"
 #include "client/plaza/models/GlobalSwitch.h"
+#include "engine/AudioEngine.h"
 #include "engine/Clock.h"
 #include "engine/UserDefault.h"
 #include "tests/client/WireBytes.h"
@@ -21,16 +22,22 @@ using namespace wiretest;
 using client::GameServerItem;
 using client::GlobalUserItem;
 
-class RecordingAudio : public client::UserAudio {
-public:
-    void setMusicVolume(double v) override { events.push_back("music " + std::to_string(v).substr(0, 4)); }
-    void setEffectsVolume(double v) override {
-        events.push_back("effects " + std::to_string(v).substr(0, 4));
+// The engine audio's calls as "music 0.40", "effects 1.00", "pause", "resume".
+std::vector<std::string> audioEvents() {
+    std::vector<std::string> out;
+    for (const auto& call : engine::AudioEngine::getInstance().getCallLog()) {
+        if (call.op == "setMusicVolume") {
+            out.push_back("music " + std::to_string(call.value).substr(0, 4));
+        } else if (call.op == "setEffectsVolume") {
+            out.push_back("effects " + std::to_string(call.value).substr(0, 4));
+        } else if (call.op == "pauseMusic") {
+            out.push_back("pause");
+        } else if (call.op == "resumeMusic") {
+            out.push_back("resume");
+        }
     }
-    void pauseMusic() override { events.push_back("pause"); }
-    void resumeMusic() override { events.push_back("resume"); }
-    std::vector<std::string> events;
-};
+    return out;
+}
 
 class UserItemTest : public ::testing::Test {
 protected:
@@ -38,16 +45,14 @@ protected:
         GlobalUserItem().reset();
         client::GlobalSwitch().reset();
         client::GlobalSwitch().onLoad();
-        audio = std::make_shared<RecordingAudio>();
-        client::setUserAudio(audio);
+        engine::AudioEngine::getInstance().reset();
     }
     ~UserItemTest() override {
-        client::setUserAudio(nullptr);
+        engine::AudioEngine::getInstance().reset();
         GlobalUserItem().reset();
         client::GlobalSwitch().reset();
     }
     testsupport::ClientEnvironment env;
-    std::shared_ptr<RecordingAudio> audio;
 };
 
 // The logon-success record of user 1001.
@@ -211,7 +216,7 @@ TEST_F(UserItemTest, SettingsWithNothingStored) {
     EXPECT_EQ(u.szPassword, "");
     EXPECT_FALSE(u.thirdPartyData);
     EXPECT_FALSE(u.bVistor);
-    EXPECT_EQ(audio->events, (std::vector<std::string>{"music 1.00", "effects 1.00"}));
+    EXPECT_EQ(audioEvents(), (std::vector<std::string>{"music 1.00", "effects 1.00"}));
 }
 
 TEST_F(UserItemTest, SettersStoreAtOnceAndTheNextLoadReadsThem) {
@@ -240,7 +245,7 @@ TEST_F(UserItemTest, SettersStoreAtOnceAndTheNextLoadReadsThem) {
     EXPECT_TRUE(store.getBool("isBingdingAccount"));
 
     GlobalUserItem().reset();
-    audio->events.clear();
+    engine::AudioEngine::getInstance().clearCallLog();
     auto& fresh = GlobalUserItem();
     fresh.LoadData();
     EXPECT_EQ(fresh.nMusic, 60);
@@ -254,7 +259,7 @@ TEST_F(UserItemTest, SettersStoreAtOnceAndTheNextLoadReadsThem) {
     EXPECT_FALSE(fresh.bSoundAble);
     EXPECT_FALSE(fresh.bVoiceAble);
     // Switched off: both volumes 0, whatever the levels.
-    EXPECT_EQ(audio->events, (std::vector<std::string>{"music 0.00", "effects 0.00"}));
+    EXPECT_EQ(audioEvents(), (std::vector<std::string>{"music 0.00", "effects 0.00"}));
 }
 
 TEST_F(UserItemTest, SwitchesApplyTheLevelsToTheAudio) {
@@ -265,10 +270,33 @@ TEST_F(UserItemTest, SwitchesApplyTheLevelsToTheAudio) {
     u.setVoiceAble(true);
     u.setSoundAble(false);
     u.setSoundAble(true);
-    EXPECT_EQ(audio->events, (std::vector<std::string>{"music 0.00", "pause", "music 0.40", "resume",
+    EXPECT_EQ(audioEvents(), (std::vector<std::string>{"music 0.00", "pause", "music 0.40", "resume",
                                                        "effects 0.00", "effects 0.70"}));
+    EXPECT_EQ(engine::AudioEngine::getInstance().getMusicVolume(), 0.4);
+    EXPECT_EQ(engine::AudioEngine::getInstance().getEffectsVolume(), 0.7);
     EXPECT_TRUE(engine::UserDefault::getInstance().getBool("vocieable", false));
     EXPECT_TRUE(engine::UserDefault::getInstance().getBool("soundable", false));
+}
+
+TEST_F(UserItemTest, AnInstalledAudioTakesTheSettingsInPlaceOfTheEngine) {
+    struct Recording : client::UserAudio {
+        void setMusicVolume(double v) override { calls.push_back("music " + std::to_string(v).substr(0, 4)); }
+        void setEffectsVolume(double v) override {
+            calls.push_back("effects " + std::to_string(v).substr(0, 4));
+        }
+        void pauseMusic() override { calls.push_back("pause"); }
+        void resumeMusic() override { calls.push_back("resume"); }
+        std::vector<std::string> calls;
+    };
+    auto recording = std::make_shared<Recording>();
+    client::setUserAudio(recording);
+    GlobalUserItem().setMusicVolume(25);
+    GlobalUserItem().setVoiceAble(false);
+    EXPECT_EQ(recording->calls, (std::vector<std::string>{"music 0.25", "music 0.00", "pause"}));
+    EXPECT_TRUE(audioEvents().empty());
+    client::setUserAudio(nullptr);
+    GlobalUserItem().setVoiceAble(true);
+    EXPECT_EQ(audioEvents(), (std::vector<std::string>{"music 0.25", "resume"}));
 }
 
 class LanguageView : public base::ViewBase, public client::LanguageRefresh {

@@ -6,6 +6,7 @@
 #include "base/logger.h"
 #include "client/external/platform/Bridge_android.h"
 #include "client/external/platform/Bridge_ios.h"
+#include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -104,6 +105,29 @@ std::string textForm(const nlohmann::json& value) {
 }
 
 } // namespace
+
+std::optional<ThirdLoginResult> parseThirdLoginResult(const std::string& text) {
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (!parsed.is_object()) {
+        return std::nullopt;
+    }
+    ThirdLoginResult r;
+    r.code = static_cast<int>(json::integer(parsed, "code", -0x80000000LL, 0x7FFFFFFF).value_or(-1));
+    r.msg = json::text(parsed, "msg").value_or("");
+    r.id = json::text(parsed, "id").value_or("");
+    r.name = json::text(parsed, "name").value_or("");
+    r.gender = json::text(parsed, "gender").value_or("0");
+    r.pictureUrl = json::text(parsed, "pictureUrl").value_or("");
+    return r;
+}
+
+AdidInfoResult parseAdidInfoResult(const std::string& text) {
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    AdidInfoResult r;
+    r.googleAdid = json::text(parsed, "googleAdid").value_or("");
+    r.defaultTracker = json::text(parsed, "defaultTracker").value_or("");
+    return r;
+}
 
 MultiPlatform& MultiPlatform::getInstance() {
     static MultiPlatform instance;

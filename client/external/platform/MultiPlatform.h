@@ -14,6 +14,27 @@ class Node;
 
 namespace client {
 
+// The answer of the social-network logon (one JSON text handed to the thirdPartyLogin callback).
+struct ThirdLoginResult {
+    int code = -1;          // 0 success
+    std::string msg;        // shown to the user when code is not 0
+    std::string id;         // the social network's user id ("" when missing)
+    std::string name;       // nickname ("" when missing)
+    std::string gender;     // "male" means 1, anything else 0; "0" when missing
+    std::string pictureUrl; // picture address (desktop test results only)
+    int genderValue() const { return gender == "male" ? 1 : 0; }
+};
+// Nothing when the text is not a JSON object; a code that is missing or not a whole number reads -1.
+std::optional<ThirdLoginResult> parseThirdLoginResult(const std::string& text);
+
+// The answer of the advertising-id request (one JSON text handed to the adidInfo callback). Missing
+// fields, and a text that is not a JSON object, read as "".
+struct AdidInfoResult {
+    std::string googleAdid; // empty when the device has no Google Play services
+    std::string defaultTracker;
+};
+AdidInfoResult parseAdidInfoResult(const std::string& text);
+
 // The one way of the client into the phone's host layer. It chooses a bridge module by the platform
 // the engine reports (the Android bridge on Android; the iOS bridge on iPhone, iPad and Mac; none on
 // Windows, Linux and anything else), forwards each operation to it and answers with fixed fallbacks

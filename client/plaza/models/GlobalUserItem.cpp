@@ -8,6 +8,7 @@
 #include "client/external/ExternalFunNetData.h"
 #include "client/header/CMD_LogonServer.h"
 #include "client/plaza/models/GlobalSwitch.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
@@ -19,9 +20,25 @@
 namespace client {
 namespace {
 
-std::shared_ptr<UserAudio>& userAudio() {
+class EngineAudio : public UserAudio {
+public:
+    void setMusicVolume(double volume) override { engine::AudioEngine::getInstance().setMusicVolume(volume); }
+    void setEffectsVolume(double volume) override {
+        engine::AudioEngine::getInstance().setEffectsVolume(volume);
+    }
+    void pauseMusic() override { engine::AudioEngine::getInstance().pauseMusic(); }
+    void resumeMusic() override { engine::AudioEngine::getInstance().resumeMusic(); }
+};
+
+std::shared_ptr<UserAudio>& installedAudio() {
     static std::shared_ptr<UserAudio> audio;
     return audio;
+}
+
+UserAudio& audio() {
+    static EngineAudio engineAudio;
+    const auto& installed = installedAudio();
+    return installed ? *installed : static_cast<UserAudio&>(engineAudio);
 }
 
 engine::UserDefault& store() {
@@ -53,7 +70,7 @@ LanguageRefresh* languageRefreshOfRunningScene() {
 } // namespace
 
 void setUserAudio(std::shared_ptr<UserAudio> audio) {
-    userAudio() = std::move(audio);
+    installedAudio() = std::move(audio);
 }
 
 GlobalUserItemTable& GlobalUserItem() {
@@ -203,15 +220,11 @@ double GlobalUserItemTable::readScore(native::CCmd_Data& buffer) {
 // --- Settings ----------------------------------------------------------------------------------------
 
 void GlobalUserItemTable::applyMusicVolume() const {
-    if (auto& audio = userAudio()) {
-        audio->setMusicVolume(bVoiceAble ? nMusic / 100.0 : 0.0);
-    }
+    audio().setMusicVolume(bVoiceAble ? nMusic / 100.0 : 0.0);
 }
 
 void GlobalUserItemTable::applyEffectsVolume() const {
-    if (auto& audio = userAudio()) {
-        audio->setEffectsVolume(bSoundAble ? nSound / 100.0 : 0.0);
-    }
+    audio().setEffectsVolume(bSoundAble ? nSound / 100.0 : 0.0);
 }
 
 void GlobalUserItemTable::LoadData() {
@@ -262,29 +275,23 @@ void GlobalUserItemTable::setSoundAble(bool on) {
 void GlobalUserItemTable::setVoiceAble(bool on) {
     bVoiceAble = on;
     applyMusicVolume();
-    if (auto& audio = userAudio()) {
-        if (on) {
-            audio->resumeMusic();
-        } else {
-            audio->pauseMusic();
-        }
+    if (on) {
+        audio().resumeMusic();
+    } else {
+        audio().pauseMusic();
     }
     store().setBool("vocieable", on);
 }
 
 void GlobalUserItemTable::setMusicVolume(int volume) {
     nMusic = std::clamp(volume, 0, 100);
-    if (auto& audio = userAudio()) {
-        audio->setMusicVolume(nMusic / 100.0);
-    }
+    audio().setMusicVolume(nMusic / 100.0);
     store().setInt("musicvalue", nMusic);
 }
 
 void GlobalUserItemTable::setEffectsVolume(int volume) {
     nSound = std::clamp(volume, 0, 100);
-    if (auto& audio = userAudio()) {
-        audio->setEffectsVolume(nSound / 100.0);
-    }
+    audio().setEffectsVolume(nSound / 100.0);
     store().setInt("soundvalue", nSound);
 }
 

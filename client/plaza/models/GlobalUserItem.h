@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/app/models/GameListItem.h"
 #include "client/plaza/models/GameServerItem.h"
 #include "native/CmdData.h"
 
@@ -12,14 +13,10 @@
 #include <string>
 #include <vector>
 
-namespace base {
-struct GameListItem;
-}
-
 namespace client {
 
-// Where the user's sound settings take effect: the engine's audio. The program connects its audio here
-// at start (setUserAudio); until then, and in tests that install nothing, the settings are only stored.
+// Where the user's sound settings take effect. Without one installed they go to the engine's audio
+// (engine::AudioEngine); setUserAudio(nullptr) puts that back.
 class UserAudio {
 public:
     virtual ~UserAudio() = default;
@@ -70,7 +67,8 @@ struct ThirdPartyData {
 
 // The logged-on user, the current choices (game kind, room, the game being entered) and the user's
 // settings with their persistence in the key-value store; the room lookups over the room list the hall
-// keeps here; the saved accounts and the request signature.
+// keeps here; the saved accounts and the request signature. The sound settings take effect on the
+// audio at once (UserAudio).
 struct GlobalUserItemTable {
     // --- The user (reSetData) --------------------------------------------------------------------
     std::optional<uint32_t> dwUserID; // unset until a logon succeeded
