@@ -20,6 +20,9 @@ NetDataDescriptor descriptorOf(std::span<const WireField> table) {
         if (f.t == "string" && f.s > 0) {
             field.s = f.s;
         }
+        if (f.rows > 0) {
+            field.l = std::vector<int>(static_cast<size_t>(f.rows), f.cols);
+        }
         out.push_back(std::move(field));
     }
     return out;

@@ -33,7 +33,7 @@ struct NetDataField {
 using NetDataDescriptor = std::vector<NetDataField>;
 
 // The description of a protocol header table (client/header/WireField.h): a text of width 0 becomes a
-// text to the end of the body.
+// text to the end of the body, and an array of `rows` rows of `cols` values the lengths {cols, ...}.
 NetDataDescriptor descriptorOf(std::span<const WireField> table);
 
 } // namespace client

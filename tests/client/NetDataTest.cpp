@@ -216,4 +216,20 @@ TEST(NetData, DescriptorsOfTheProtocolHeaderTables) {
     EXPECT_EQ(read_netdata(d, *p), (json{{"lResultCode", 101}, {"szDescribeString", "Bad!"}}));
 }
 
+TEST(NetData, ArrayFieldsOfTheHeaderTablesBecomeRows) {
+    testsupport::ClientEnvironment env;
+    static constexpr client::WireField table[] = {
+        client::wireArray("byte", "status", 3),
+        client::wireMatrix("word", "cards", 2, 2),
+        {"dword", "after"},
+    };
+    const auto d = client::descriptorOf(table);
+    EXPECT_EQ(d[0].l, (std::vector<int>{3}));
+    EXPECT_EQ(d[1].l, (std::vector<int>{2, 2}));
+    EXPECT_FALSE(d[2].l);
+    auto p = packet(hex("010203 0a000b00 0c000d00 05000000"));
+    EXPECT_EQ(read_netdata(d, *p), J(R"({"status":[[1,2,3]],"cards":[[10,11],[12,13]],"after":5})"));
+    EXPECT_EQ(p->remaining(), 0u);
+}
+
 } // namespace

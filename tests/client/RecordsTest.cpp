@@ -263,7 +263,7 @@ TEST(SharedLayouts, ServerRecordsReadBackInTheClient) {
         .set("dwDrawCount", int64_t{0})
         .set("dwFleeCount", int64_t{0})
         .set("bIsAndroid", int64_t{1});
-    auto u = packet(user.body(client::tagMobileUserInfoHead));
+    auto u = packet(user.body(client::CMD_GR_UserEnter));
     const auto read = client::readUserRecord(*u, {30, 5});
     ASSERT_TRUE(read);
     EXPECT_EQ(read->szNickName, "Bot");

@@ -15,8 +15,8 @@ bool seatInRange(uint16_t tableId, uint16_t chairId, const SeatLimits& limits) {
 }
 
 std::optional<ClientUserItem> readUserRecord(native::CCmd_Data& packet, const SeatLimits& limits) {
-    static const NetDataDescriptor descriptor = descriptorOf(tagMobileUserInfoHead);
-    const bool whole = packet.remaining() >= SIZE_tagMobileUserInfoHead;
+    static const NetDataDescriptor descriptor = descriptorOf(CMD_GR_UserEnter);
+    const bool whole = packet.remaining() >= SIZE_CMD_GR_UserEnter;
     const nlohmann::json r = ExternalFun::read_netdata(descriptor, packet);
     const char* fault = nullptr;
     if (!whole) {

@@ -10,7 +10,7 @@
 namespace client {
 
 // One user seen in a game room. The game connection fills it from the server's user messages; the
-// first sixteen fields are the wire record of SUB_GR_USER_ENTER (tagMobileUserInfoHead of
+// first sixteen fields are the wire record of SUB_GR_USER_ENTER (CMD_GR_UserEnter of
 // client/header/CMD_GameServer.h, 110 bytes).
 struct ClientUserItem {
     uint32_t dwGameID = 0;
