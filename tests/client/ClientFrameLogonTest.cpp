@@ -98,9 +98,12 @@ TEST_F(PlatformFrameTest, GuestLogonRunsToSuccessWithTheUserFilled) {
     EXPECT_EQ(server.logon().sessionsOf(account->userId).size(), 1u);
 
     // The server list's rooms are set aside by kind.
+    std::vector<uint16_t> gamePorts;
+    for (size_t i = 0; i < server.gameServerCount(); ++i) {
+        gamePorts.push_back(server.gamePort(i));
+    }
     std::set<int> listed;
-    for (const auto& room :
-         localplatform::listRooms(server.store(), "127.0.0.1", {static_cast<uint16_t>(server.gamePort())})) {
+    for (const auto& room : localplatform::listRooms(server.store(), "127.0.0.1", gamePorts)) {
         listed.insert(room.wServerID);
     }
     std::set<int> kept;
