@@ -25,14 +25,29 @@ namespace client {
 // errors, sends the logon requests and the user-service requests, holds requests whose sending failed
 // and sends them again once connected, and reports everything to one view callback (code, data).
 //
-// View callback codes (client/header/Protocol.h): CONNECT_OK (connection made, before held requests
-// go out again), CONNECT_FAIL (no logon server set), INVALID_SEND (a packet was not sent), INVALID_LOGIN
-// with the server's text, SUCCESS_LOGIN (the logon is complete: the server list has ended), and every
-// user-service reply or push as (sub id, record).
+// View callback codes (client/header/Protocol.h) and their data:
+// - CONNECT_OK (null): the connection is made; held requests go out again right after the report, so a
+//   logon the callback sends (onQuickLogon) goes first.
+// - CONNECT_FAIL (null): a connection was to be made but no logon server is set; again on every tick
+//   of the retry timer.
+// - INVALID_SEND (null): a packet was not sent (refused by the socket, or a money request without one).
+// - INVALID_LOGIN (the server's text, a JSON string): the logon was refused; the socket is closed.
+// - SUCCESS_LOGIN (null): the logon is complete (the server list has ended).
+// - a user-service sub id (a JSON object): a reply or push, as read through the record tables of
+//   client/header/CMD_LogonServer.h; SUB_GP_BASEENSURE_RESULT as {success, msg}, SUB_MB_CUSTOMER as
+//   {createtime, typeid 3, content}.
+// The relief result (on success) and the recharge push change the user's money in GlobalUserItem and
+// then post the custom event QV_USERINFO_NOTIFY with the data {"obj": "QV_MSG_USERWEALTH"}.
 //
-// Requests that fail to go out are held under their (main, sub) pair, one per pair, and sent again after
-// the next connect. Money requests (bank deposit, bank take, withdrawal) are never held: a failed one is
-// reported as INVALID_SEND and the player decides whether to try again.
+// Requests that fail to go out are held under their (main, sub) pair, one per pair (a later one
+// replaces an earlier one), and sent again after the next connect. Money requests (bank deposit, bank
+// take, withdrawal) are never held: a failed one is reported as INVALID_SEND and the player decides
+// whether to try again. Without a view callback a failed request is dropped.
+//
+// Connection errors are not reported: each takes one of the five retries of the current server and
+// restarts; the sixth error moves to the next entry of the gate list (the index is not wrapped: past the
+// end the retry timer keeps trying the last server). The running scene's view is asked to show its wait
+// at a restart when no retry timer ran, and to dismiss it when the connection is made.
 //
 // Main thread only. Passwords, digests and the dynamic password never reach a log line.
 class ClientFrame {
