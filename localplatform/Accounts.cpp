@@ -1,5 +1,6 @@
 #include "localplatform/Accounts.h"
 
+#include "localplatform/Credentials.h"
 #include "localplatform/Md5.h"
 #include "localplatform/Store.h"
 
@@ -17,7 +18,24 @@ using nlohmann::json;
 
 constexpr const char* kAccountColumns =
     "user_id, game_id, account, nickname, machine_id, mobile, dynamic_password, face_id, gender, "
-    "custom_id, is_guest, spreader_id, created_at";
+    "custom_id, is_guest, spreader_id, created_at, is_social";
+
+// What the logon server adds to the accounts: the social-network links, the unfinished games, one guest
+// account per machine. One statement per entry.
+constexpr const char* kSchema[] = {
+    R"sql(CREATE TABLE IF NOT EXISTS social_links (
+        platform INTEGER NOT NULL,
+        uin TEXT NOT NULL,
+        user_id INTEGER NOT NULL UNIQUE REFERENCES accounts(user_id) ON DELETE CASCADE,
+        PRIMARY KEY (platform, uin)
+    ))sql",
+    R"sql(CREATE TABLE IF NOT EXISTS lock_rooms (
+        user_id INTEGER PRIMARY KEY REFERENCES accounts(user_id) ON DELETE CASCADE,
+        server_id INTEGER NOT NULL,
+        kind_id INTEGER NOT NULL
+    ))sql",
+    "CREATE UNIQUE INDEX IF NOT EXISTS guests_by_machine ON accounts(machine_id) WHERE is_guest = 1",
+};
 
 Account readAccount(const Store::Statement& row) {
     Account a;
@@ -34,25 +52,8 @@ Account readAccount(const Store::Statement& row) {
     a.guest = row.integer(10) != 0;
     a.spreaderGameId = row.integer(11);
     a.createdAt = row.integer(12);
+    a.social = row.integer(13) != 0;
     return a;
-}
-
-std::string lowerHex(std::string s) {
-    for (auto& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    }
-    return diff == 0;
 }
 
 } // namespace
@@ -64,7 +65,13 @@ std::string requestSignature(int64_t userId, const std::string& dynamicPassword,
 
 Accounts::Accounts(Store& store, const Calendar& calendar)
     : store_(store)
-    , calendar_(calendar) {}
+    , calendar_(calendar) {
+    store_.transaction([&] {
+        for (const char* sql : kSchema) {
+            store_.prepare(sql).run();
+        }
+    });
+}
 
 std::string Accounts::randomHex(size_t bytes) {
     std::string raw(bytes, '\0');
@@ -85,25 +92,31 @@ std::string Accounts::passwordDigest(const std::string& clearPassword) {
 }
 
 Account Accounts::create(const AccountSpec& spec) {
-    if (spec.account.empty()) {
+    if (spec.account.empty() && spec.namePrefix.empty()) {
         throw std::runtime_error("accounts: an account needs a name");
     }
     int64_t userId = 0;
     store_.transaction([&] {
-        if (findByAccount(spec.account) || (!spec.mobile.empty() && findByMobile(spec.mobile))) {
+        if ((!spec.account.empty() && findByAccount(spec.account)) ||
+            (!spec.mobile.empty() && findByMobile(spec.mobile))) {
             throw std::runtime_error("accounts: account name or mobile number taken");
         }
         auto next = store_.prepare("SELECT COALESCE(MAX(game_id), 100000) + 1 FROM accounts");
         next.step();
         const int64_t gameId = next.integer(0);
+        const std::string named = spec.namePrefix + std::to_string(gameId);
+        if (spec.account.empty() && findByAccount(named)) {
+            throw std::runtime_error("accounts: account name taken");
+        }
         store_
             .prepare("INSERT INTO accounts(game_id, account, password_digest, nickname, machine_id, face_id, "
                      "gender, is_guest, mobile, spreader_id, created_at) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
             .bind(1, gameId)
-            .bind(2, spec.account)
-            .bind(3, spec.password.empty() ? std::string() : passwordDigest(spec.password))
-            .bind(4, spec.nickname)
+            .bind(2, spec.account.empty() ? named : spec.account)
+            .bind(3, spec.password.empty() ? std::string()
+                                           : credentials::hashDigest(passwordDigest(spec.password)))
+            .bind(4, spec.nickname.empty() && !spec.namePrefix.empty() ? named : spec.nickname)
             .bind(5, spec.machineId)
             .bind(6, spec.faceId)
             .bind(7, spec.gender)
@@ -191,15 +204,98 @@ bool Accounts::passwordMatches(int64_t userId, const std::string& digest) {
     if (!row.step()) {
         return false;
     }
-    const std::string stored = row.text(0);
-    return !stored.empty() && sameText(stored, lowerHex(digest));
+    return credentials::verifyDigest(row.text(0), digest);
 }
 
 void Accounts::setPasswordDigest(int64_t userId, const std::string& digest) {
     store_.prepare("UPDATE accounts SET password_digest = ?2 WHERE user_id = ?1")
         .bind(1, userId)
-        .bind(2, lowerHex(digest))
+        .bind(2, credentials::hashDigest(digest))
         .run();
+}
+
+std::optional<Account> Accounts::findGuest(const std::string& machineId) {
+    if (machineId.empty()) {
+        return std::nullopt;
+    }
+    auto row = store_.prepare(std::string("SELECT ") + kAccountColumns +
+                              " FROM accounts WHERE is_guest = 1 AND machine_id = ?1");
+    row.bind(1, machineId);
+    if (row.step()) {
+        return readAccount(row);
+    }
+    return std::nullopt;
+}
+
+std::optional<Account> Accounts::findBySocial(int platform, const std::string& uin) {
+    int64_t userId = 0;
+    {
+        auto row = store_.prepare("SELECT user_id FROM social_links WHERE platform = ?1 AND uin = ?2");
+        row.bind(1, platform).bind(2, uin);
+        if (!row.step()) {
+            return std::nullopt;
+        }
+        userId = row.integer(0);
+    }
+    return find(userId);
+}
+
+void Accounts::linkSocial(int64_t userId, int platform, const std::string& uin) {
+    store_.transaction([&] {
+        store_.prepare("INSERT INTO social_links(platform, uin, user_id) VALUES (?1, ?2, ?3)")
+            .bind(1, platform)
+            .bind(2, uin)
+            .bind(3, userId)
+            .run();
+        store_.prepare("UPDATE accounts SET is_social = 1, social_platform = ?2 WHERE user_id = ?1")
+            .bind(1, userId)
+            .bind(2, platform)
+            .run();
+    });
+}
+
+void Accounts::setNickname(int64_t userId, const std::string& nickname) {
+    store_.prepare("UPDATE accounts SET nickname = ?2 WHERE user_id = ?1")
+        .bind(1, userId)
+        .bind(2, nickname)
+        .run();
+}
+
+void Accounts::setSystemFace(int64_t userId, int faceId) {
+    store_.prepare("UPDATE accounts SET face_id = ?2, custom_id = 0 WHERE user_id = ?1")
+        .bind(1, userId)
+        .bind(2, faceId)
+        .run();
+}
+
+Accounts::LockRoom Accounts::lockRoom(int64_t userId) {
+    auto row = store_.prepare("SELECT server_id, kind_id FROM lock_rooms WHERE user_id = ?1");
+    row.bind(1, userId);
+    if (row.step()) {
+        return {row.integer(0), row.integer(1)};
+    }
+    return {};
+}
+
+void Accounts::setLockRoom(int64_t userId, LockRoom room) {
+    if (room.serverId == 0 && room.kindId == 0) {
+        store_.prepare("DELETE FROM lock_rooms WHERE user_id = ?1").bind(1, userId).run();
+        return;
+    }
+    store_
+        .prepare(
+            "INSERT INTO lock_rooms(user_id, server_id, kind_id) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT(user_id) DO UPDATE SET server_id = excluded.server_id, kind_id = excluded.kind_id")
+        .bind(1, userId)
+        .bind(2, room.serverId)
+        .bind(3, room.kindId)
+        .run();
+}
+
+std::string Accounts::binding(int64_t userId, const std::string& kind) {
+    auto row = store_.prepare("SELECT value FROM bindings WHERE user_id = ?1 AND kind = ?2");
+    row.bind(1, userId).bind(2, kind);
+    return row.step() ? row.text(0) : std::string();
 }
 
 Wallet Accounts::wallet(int64_t userId) {

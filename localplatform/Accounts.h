@@ -10,9 +10,11 @@ namespace localplatform {
 
 class Store;
 
-// What a new account starts with. The password is given in clear and kept as its MD5 digest.
+// What a new account starts with. The password is given in clear; the store keeps a salted hash of its
+// MD5 digest (localplatform/Credentials.h).
 struct AccountSpec {
-    std::string account; // the logon name; unique
+    std::string account;    // the logon name; unique
+    std::string namePrefix; // an empty account name, and an empty nickname, become this and the game id
     std::string password;
     std::string nickname;
     std::string machineId;
@@ -37,6 +39,7 @@ struct Account {
     int gender = 0;
     int64_t customId = 0; // the uploaded head image, 0 for none
     bool guest = false;
+    bool social = false; // made by a social-network logon
     int64_t spreaderGameId = 0;
     int64_t createdAt = 0;
 };
@@ -64,16 +67,39 @@ public:
     std::optional<Account> findByGameId(int64_t gameId);
     std::optional<Account> findByAccount(const std::string& account);
     std::optional<Account> findByMobile(const std::string& mobile);
+    // The guest account of a machine (a machine has at most one).
+    std::optional<Account> findGuest(const std::string& machineId);
+    // The account of a social-network user, and the link that makes an account one (one per user and
+    // network). Throws std::runtime_error when the user is linked already.
+    std::optional<Account> findBySocial(int platform, const std::string& uin);
+    void linkSocial(int64_t userId, int platform, const std::string& uin);
 
     // A logon: a fresh dynamic password (32 random hex digits) is stored and returned.
     std::string issueDynamicPassword(int64_t userId);
     void setDynamicPassword(int64_t userId, const std::string& dynamicPassword);
 
-    // The stored form of a password: its MD5 in lower-case hex.
+    // The digest of a password as the client sends it: its MD5 in lower-case hex.
     static std::string passwordDigest(const std::string& clearPassword);
     // A digest as a client sends it (either letter case) against the stored one.
     bool passwordMatches(int64_t userId, const std::string& digest);
+    // Throws std::invalid_argument when the digest is not 32 hexadecimal digits.
     void setPasswordDigest(int64_t userId, const std::string& digest);
+
+    void setNickname(int64_t userId, const std::string& nickname);
+    // A system head: the custom head id goes back to 0.
+    void setSystemFace(int64_t userId, int faceId);
+
+    // The game the user has not finished (server id, kind id), which the logon record names; 0, 0 for
+    // none.
+    struct LockRoom {
+        int64_t serverId = 0;
+        int64_t kindId = 0;
+    };
+    LockRoom lockRoom(int64_t userId);
+    void setLockRoom(int64_t userId, LockRoom room);
+
+    // The value of one of the account's bindings ("bank", "alipay", "facebook"); "" when unbound.
+    std::string binding(int64_t userId, const std::string& kind);
 
     Wallet wallet(int64_t userId);
     // Adds to the carried score (a negative amount takes away); false when the account has no wallet

@@ -76,6 +76,7 @@ void Platform::start(const Config& config) {
         loadDataset(*store_, seed_->dataset());
         accounts_ = std::make_unique<Accounts>(*store_, calendar_);
         orders_ = std::make_unique<Orders>(*store_, *accounts_, calendar_);
+        bank_ = std::make_unique<Bank>(*store_, calendar_);
 
         const json& seeded = seed_->serverConfig();
         std::vector<PackageSpec> specs{
@@ -91,6 +92,17 @@ void Platform::start(const Config& config) {
 
         io_.start();
         logon_ = std::make_unique<FrameServer>(io_, "logon server", seed_->validation());
+        logonHandler_ = std::make_shared<LogonServer>(
+            *logon_, *store_, *accounts_, *bank_, *orders_, calendar_,
+            [this] {
+                std::vector<uint16_t> ports;
+                for (const auto& g : games_) {
+                    ports.push_back(g->port());
+                }
+                return listRooms(*store_, config_.host, ports);
+            },
+            LogonServer::Settings::fromSeed(*seed_));
+        logon_->setHandler(logonHandler_);
         logon_->listen(config_.host, config_.logonPort);
         for (size_t i = 0; i < config_.gamePorts.size(); ++i) {
             games_.push_back(
@@ -140,7 +152,9 @@ void Platform::stop() {
     io_.stop();
     games_.clear();
     logon_.reset();
+    logonHandler_.reset();
     publisher_.reset();
+    bank_.reset();
     orders_.reset();
     accounts_.reset();
     store_.reset();

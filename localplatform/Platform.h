@@ -8,6 +8,9 @@
 #include "localplatform/Packages.h"
 #include "localplatform/Seed.h"
 #include "localplatform/Store.h"
+#include "localplatform/logon/Bank.h"
+#include "localplatform/logon/LogonServer.h"
+#include "localplatform/logon/Rooms.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -66,6 +69,9 @@ public:
     HttpServer& http() { return http_; }
     HttpFaults& httpFaults() { return http_.faults(); }
     FrameServer& logonServer() { return *logon_; }
+    // The logon server's protocol (its pushes and sessions) and its money operations.
+    LogonServer& logon() { return *logonHandler_; }
+    Bank& bank() { return *bank_; }
     FrameServer& gameServer(size_t index = 0) { return *games_.at(index); }
 
     // The Init reply's data as it stands now: the seed's server configuration with this platform's
@@ -89,6 +95,8 @@ private:
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Orders> orders_;
     std::unique_ptr<Publisher> publisher_;
+    std::unique_ptr<Bank> bank_;
+    std::shared_ptr<LogonServer> logonHandler_;
     IoThread io_;
     std::unique_ptr<FrameServer> logon_;
     std::vector<std::unique_ptr<FrameServer>> games_;

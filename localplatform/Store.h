@@ -71,17 +71,26 @@ public:
     int64_t lastInsertId();
     int changes();
 
-    // Runs fn inside one transaction; an exception rolls it back and propagates.
+    // Runs fn inside one transaction; an exception rolls it back and propagates. Called inside a
+    // transaction (the lock is held, so only by its own thread) it joins that one: the outer call commits
+    // or rolls back the whole.
     template <class F>
     void transaction(F&& fn) {
         std::lock_guard lock(mutex_);
+        if (inTransaction_) {
+            fn();
+            return;
+        }
         execute("BEGIN IMMEDIATE");
+        inTransaction_ = true;
         try {
             fn();
         } catch (...) {
+            inTransaction_ = false;
             execute("ROLLBACK");
             throw;
         }
+        inTransaction_ = false;
         execute("COMMIT");
     }
 
@@ -101,6 +110,7 @@ private:
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
+    bool inTransaction_ = false; // guarded by mutex_
 };
 
 } // namespace localplatform

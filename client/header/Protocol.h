@@ -120,6 +120,11 @@ inline constexpr int LEN_COMPELLATION = 16;
 inline constexpr int LEN_GOOGLE_ADID = 64;
 inline constexpr int LEN_DEFAULT_TRACKER = 32;
 inline constexpr int LEN_SERVER = 32;
+inline constexpr int LEN_EDITION_ID = 20;     // the edition id sent with the logon requests
+inline constexpr int LEN_USER_UIN = 33;       // the account id on a social network
+inline constexpr int LEN_WALLET_ACCOUNT = 30; // the bound e-wallet account of the logon record
+inline constexpr int LEN_BANK_ACCOUNT = 20;   // the bound bank account of the logon record
+inline constexpr int LEN_FACEBOOK = 32;       // the bound Facebook id of the logon record
 
 // Byte size of one room record of the server list.
 inline constexpr int LEN_GAME_SERVER_ITEM = 195;
