@@ -1,6 +1,8 @@
 // The staged resource packages: every placeholder image at its declared size, the sheets' frames, the
 // committed data copied unchanged, the installed app tree, and the files the launcher's tables name.
 
+#include "tests/support/StagedPackages.h"
+
 #include "base/BaseResources.h"
 #include "engine/CSLoader.h"
 #include "engine/FileUtils.h"
@@ -8,7 +10,6 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/Timeline.h"
 #include "tests/support/ClientEnvironment.h"
-#include "tests/support/StagedPackages.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,8 +25,8 @@ using nlohmann::json;
 const std::vector<std::string> kPackages = {"base", "client", "download/201", "download/211"};
 
 json placeholdersOf(const std::string& package) {
-    return json::parse(testsupport::readFile(testsupport::sourceRoot() + package + "/placeholders.json"), nullptr,
-                       true, true);
+    return json::parse(testsupport::readFile(testsupport::sourceRoot() + package + "/placeholders.json"),
+                       nullptr, true, true);
 }
 
 std::string stagedRes(const std::string& package) {
@@ -97,7 +98,8 @@ TEST_F(StagedPackagesTest, CommittedDataIsCopiedUnchangedAndNothingElseIsAdded) 
         }
         EXPECT_EQ(filesBelow(stagedRes(package)), expected) << package;
         for (const auto& file : filesBelow(source)) {
-            EXPECT_EQ(testsupport::readFile(stagedRes(package) + file), testsupport::readFile((source / file).string()))
+            EXPECT_EQ(testsupport::readFile(stagedRes(package) + file),
+                      testsupport::readFile((source / file).string()))
                 << package << "/" << file;
         }
     }
@@ -130,17 +132,18 @@ TEST_F(StagedPackagesTest, EveryFileOfTheLauncherTableIsInTheLauncherPackage) {
     auto& res = base::BaseResources();
     res.load();
     const std::vector<std::string> files = {
-        res.si_background,   res.si_dailix,      res.si_downbtn1,    res.si_downbtn2,  res.si_faguang,
-        res.si_gopay,        res.si_img_bg,      res.si_loding_bg,   res.si_loding_num, res.si_login_name,
-        res.si_login_name_1, res.si_logon_newl1, res.si_logon_newl2, res.si_paobeiNum,  res.si_surebtn1,
+        res.si_background,   res.si_dailix,      res.si_downbtn1,    res.si_downbtn2,    res.si_faguang,
+        res.si_gopay,        res.si_img_bg,      res.si_loding_bg,   res.si_loding_num,  res.si_login_name,
+        res.si_login_name_1, res.si_logon_newl1, res.si_logon_newl2, res.si_paobeiNum,   res.si_surebtn1,
         res.si_surebtn2,     res.si_surebtn11,   res.si_tipsbg,      res.si_topaytipsbg, res.sp_tuowei,
-        res.si_tuowei,       res.si_wait_round,  res.glimora_23,     res.glimora_24,    res.glimora_25,
+        res.si_tuowei,       res.si_wait_round,  res.glimora_23,     res.glimora_24,     res.glimora_25,
         res.st_round_body};
     for (const auto& file : files) {
         EXPECT_TRUE(fs::is_regular_file(testsupport::appDir() + "base/res/" + file)) << file;
     }
     // The progress number's atlas holds the twelve 20 x 20 glyphs "/0123456789:" in one row.
-    const auto digits = engine::readImageHeaderFromFile(testsupport::appDir() + "base/res/" + res.si_loding_num);
+    const auto digits =
+        engine::readImageHeaderFromFile(testsupport::appDir() + "base/res/" + res.si_loding_num);
     ASSERT_TRUE(digits);
     EXPECT_EQ(digits->width, 12 * 20);
     EXPECT_EQ(digits->height, 20);

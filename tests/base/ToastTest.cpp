@@ -1,7 +1,8 @@
 // Stacked toasts, the fixed toast, the native toast hook and the touch filter's message.
 
-#include "base/ModuleRegistry.h"
 #include "base/app/views/layer/other/Toast.h"
+
+#include "base/ModuleRegistry.h"
 #include "base/external/ExternalFun.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -24,7 +25,9 @@ protected:
     }
     void TearDown() override { native::clearCallbacks(); }
 
-    std::shared_ptr<engine::ListView> list() const { return scene->getChildByName<engine::ListView>("listView"); }
+    std::shared_ptr<engine::ListView> list() const {
+        return scene->getChildByName<engine::ListView>("listView");
+    }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
         if (auto l = list()) {
@@ -55,7 +58,9 @@ TEST_F(ToastTest, ThreeToastsInOneSecondStackAndLeaveOldestFirstAfterTheirOwnTim
     EXPECT_EQ(list()->getLocalZOrder(), 100);
     // The newest is item 0, at the lower end of the list that hangs from the top of the screen.
     EXPECT_EQ(texts(), (std::vector<std::string>{"third", "second", "first"}));
-    const auto worldY = [&](size_t i) { return list()->getItem(i)->convertToWorldSpaceAR({0, 0}).y; };
+    const auto worldY = [&](size_t i) {
+        return list()->getItem(i)->convertToWorldSpaceAR({0, 0}).y;
+    };
     EXPECT_LT(worldY(0), worldY(1));
     EXPECT_LT(worldY(1), worldY(2));
     EXPECT_GT(worldY(2), 375);
