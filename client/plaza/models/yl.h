@@ -110,9 +110,6 @@ struct YL {
     // Text of a key in the client language (GlobalUserItem's szLanguage); "" for a missing table or key.
     std::string getLanguage(const std::string& key);
     std::string getGameLanguage(int kind, const std::string& key);
-    // The language lookups read their tables through this; tests and the client set it.
-    std::string currentLanguage = "resources_en";
-
     struct LanguageTable;
 
 private:
