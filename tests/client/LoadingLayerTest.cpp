@@ -4,6 +4,7 @@
 
 #include "base/app/models/AppDF.h"
 #include "client/app/views/layer/other/PopWait.h"
+#include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/views/layer/plaza/TipLayer.h"
 #include "engine/Button.h"
 #include "engine/Director.h"
@@ -17,6 +18,7 @@
 #include "tests/support/StagedPackages.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -30,7 +32,7 @@ protected:
         engine::FileUtils::getInstance().insertSearchPathFront(env.writable());
         director.runWithScene(scene);
     }
-    void TearDown() override { LoadingLayer::setGameTypeLookup(nullptr); }
+    void TearDown() override { client::GlobalUserItem().tb_gameType.reset(); }
 
     void image(const std::string& name, int w, int h) {
         const std::string path = env.writable() + name;
@@ -97,47 +99,40 @@ TEST_F(LoadingLayerTest, TheStoreReviewBuildHidesTheBar) {
 }
 
 TEST_F(LoadingLayerTest, WithAKindThePictureFollowsTheStyleTheFilesAndThePadFlag) {
+    using nlohmann::json;
     struct Case {
         const char* what;
-        int style;
+        json styles; // tb_gameType of GlobalUserItem
         bool pad;
         std::vector<std::string> files;
         std::string picture; // shown by gameImgbg, "" when hidden
         std::string top;     // the image across the top, "" for none
     };
+    const std::string plain = "Logon/load_201.jpg";
     const Case cases[] = {
-        {"plain picture", 1, false, {"Logon/load_201.jpg"}, "Logon/load_201.jpg", ""},
+        {"no styles", nullptr, false, {plain}, plain, ""},
         {"style 2 with its picture",
-         2,
+         {{"201", 2}},
          false,
-         {"Logon/load_201.jpg", "Logon/load_201_2.jpg"},
+         {plain, "Logon/load_201_2.jpg"},
          "Logon/load_201_2.jpg",
          ""},
-        {"style 2 whose picture is missing falls back",
-         2,
-         false,
-         {"Logon/load_201.jpg"},
-         "Logon/load_201.jpg",
-         ""},
-        {"style 1 ignores a styled picture",
-         1,
-         false,
-         {"Logon/load_201.jpg", "Logon/load_201_1.jpg"},
-         "Logon/load_201.jpg",
-         ""},
+        {"style 2 (as text) whose picture is missing falls back", {{"201", "2"}}, false, {plain}, plain, ""},
+        {"style 1 ignores a styled picture", {{"201", 1}}, false, {plain, "Logon/load_201_1.jpg"}, plain, ""},
+        {"another kind's style", {{"211", 2}}, false, {plain, "Logon/load_201_2.jpg"}, plain, ""},
         {"pad image",
-         1,
+         nullptr,
          true,
-         {"Logon/load_201.jpg", "public/pad_loading.png", "bg_splash.png"},
+         {plain, "public/pad_loading.png", "bg_splash.png"},
          "",
          "public/pad_loading.png"},
         {"pad without its image falls back to the splash",
-         1,
+         nullptr,
          true,
-         {"Logon/load_201.jpg", "bg_splash.png"},
+         {plain, "bg_splash.png"},
          "",
          "bg_splash.png"},
-        {"the splash also without the pad flag", 1, false, {"bg_splash.png"}, "", "bg_splash.png"},
+        {"the splash also without the pad flag", nullptr, false, {"bg_splash.png"}, "", "bg_splash.png"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(env.writable() + "Logon");
@@ -146,10 +141,8 @@ TEST_F(LoadingLayerTest, WithAKindThePictureFollowsTheStyleTheFilesAndThePadFlag
         for (const auto& file : c.files) {
             image(file, 667, 300);
         }
-        const int style = c.style;
-        LoadingLayer::setGameTypeLookup([style](int kind) -> std::optional<int> {
-            return kind == 201 && style != 1 ? std::optional<int>(style) : std::nullopt;
-        });
+        client::GlobalUserItem().tb_gameType =
+            c.styles.is_null() ? nullptr : std::make_shared<json>(c.styles);
         auto layer = LoadingLayer::create(201, c.pad);
         EXPECT_EQ(layer->getOpacity(), 0) << c.what;
         EXPECT_EQ(layer->bar->getPositionY(), 154) << c.what;
