@@ -1,5 +1,6 @@
 // The toolkit's armature and sprite-sheet caches and its batch loaders.
 
+#include "base/app/models/AppDF.h"
 #include "base/logger.h"
 #include "client/external/ExternalFunAnimation.h"
 #include "client/plaza/models/yl.h"
@@ -9,6 +10,9 @@
 #include "engine/Scene.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
+#include "engine/UrlOpener.h"
+#include "engine/UserDefault.h"
+#include "engine/Widget.h"
 #include "tests/support/ClientEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +228,43 @@ TEST_F(AnimationCacheTest, TheQueueCreatesAtOnceWhenLoadedAndOtherwiseLoadsOnceP
     ASSERT_TRUE(now);
     EXPECT_EQ(now->getParent(), parent.get());
     EXPECT_EQ(made.size(), 3u);
+}
+
+TEST_F(AnimationCacheTest, TheLogonBackdropHoldsItsArmatureAndAHiddenLinkToTheDownloadPage) {
+    ext::addArmatureCache({armatureFile(0, "denglujiemian")});
+    engine::UrlOpener::getInstance().reset();
+    auto holder = ext::addLogonLoadingArm(scene, 5);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->getParent(), scene.get());
+    EXPECT_EQ(holder->getLocalZOrder(), 5);
+    EXPECT_EQ(holder->getAnchorPoint(), (engine::Vec2{0.5f, 0}));
+    engine::Armature::Ptr armature;
+    std::shared_ptr<engine::Widget> link;
+    for (const auto& child : holder->getChildren()) {
+        if (auto a = std::dynamic_pointer_cast<engine::Armature>(child)) {
+            armature = a;
+        }
+        if (auto w = std::dynamic_pointer_cast<engine::Widget>(child)) {
+            link = w;
+        }
+    }
+    ASSERT_TRUE(armature);
+    EXPECT_EQ(armature->getPosition(), (engine::Vec2{667, 375}));
+    EXPECT_EQ(armature->getCurrentMovementID(), "Animation1");
+    ASSERT_TRUE(link);
+    EXPECT_FALSE(link->isVisible());
+    EXPECT_EQ(link->getPosition(), (engine::Vec2{1334 - 85, 750 - 65}));
+
+    // Were it shown, it would open the stored page, else the download page.
+    link->setVisible(true);
+    base::appdf().DOWNLOAD_URL = "https://download.example/";
+    director.tap(1334 - 85, 750 - 65);
+    director.step(0);
+    engine::UserDefault::getInstance().setString("weburl", "https://stored.example/");
+    director.tap(1334 - 85, 750 - 65);
+    director.step(0);
+    EXPECT_EQ(engine::UrlOpener::getInstance().requests(),
+              (std::vector<std::string>{"https://download.example/", "https://stored.example/"}));
 }
 
 } // namespace
