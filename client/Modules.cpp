@@ -5,6 +5,7 @@
 #include "client/external/ToolkitModules.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
+#include "client/plaza/views/LogonModules.h"
 
 #include <functional>
 #include <string>
@@ -36,6 +37,7 @@ void registerClientModules() {
     registerToolkitModules();
     registerPlatformModules();
     registerDialogModules();
+    registerLogonModules();
 }
 
 } // namespace client
