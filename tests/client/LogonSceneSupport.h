@@ -93,24 +93,30 @@ protected:
     // localplatform on loopback, its server configuration given to the application, its logon server
     // as the gate, its HTTP interface as the client's.
     void startPlatform() {
+        startPlatform(server, dataDir);
+        usePlatform(server);
+    }
+    static void startPlatform(localplatform::Platform& platform, const testsupport::TempFolder& folder) {
         localplatform::Config config;
-        config.dataDir = dataDir.path();
+        config.dataDir = folder.path();
         config.writeLaunchFile = false;
         const int64_t now = engine::Clock::instance().epochSeconds();
         config.clock = [now] {
             return now;
         };
-        server.start(config);
+        platform.start(config);
+    }
+    void usePlatform(localplatform::Platform& platform) {
         auto& settings = base::clientSettings();
-        settings.validate = server.seed().setting("validate");
-        settings.signatureKey = server.seed().setting("signatureKey");
-        settings.exchangePass = server.seed().setting("exchangePass");
-        settings.guestMarker = server.seed().setting("guestMarker");
+        settings.validate = platform.seed().setting("validate");
+        settings.signatureKey = platform.seed().setting("signatureKey");
+        settings.exchangePass = platform.seed().setting("exchangePass");
+        settings.guestMarker = platform.seed().setting("guestMarker");
         auto& df = base::appdf();
         df.VALIDATE = settings.validate;
-        df.HTTP_URL = server.httpBase() + "/";
-        app->serverConfig() = server.serverConfig();
-        setGate(server.logonPort());
+        df.HTTP_URL = platform.httpBase() + "/";
+        app->serverConfig() = platform.serverConfig();
+        setGate(platform.logonPort());
     }
 
     static void setGate(int port) {
