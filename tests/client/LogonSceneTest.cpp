@@ -38,8 +38,11 @@ std::vector<uint8_t> logonRecord(int64_t userId) {
     return r.body(client::CMD_MB_LogonSuccess);
 }
 
-TEST_F(LogonScene_, EnteredByNameItWaitsForTheConnectionAndThenShowsTheLogonView) {
-    startPlatform();
+TEST_F(LogonScene_, EnteredByNameItIsBuiltHiddenAndWaitsForTheConnection) {
+    // A server that never answers the connect, so the scene stays in its wait.
+    cftest::SilentPort silent;
+    setGate(silent.port());
+    app->serverConfig()["userType"] = 1;
     GlobalUserItem().bThirdPartyLogin = true; // LoadData on entering reads the store instead
     auto logon = enter();
     ASSERT_TRUE(logon);
@@ -47,7 +50,7 @@ TEST_F(LogonScene_, EnteredByNameItWaitsForTheConnectionAndThenShowsTheLogonView
     EXPECT_EQ(running->getName(), base::appdf().CLIENT_SRC + "plaza.views.LogonScene");
     EXPECT_EQ(logon->getName(), running->getName());
 
-    // Built: the view hidden at (0, 0) in the back layer, the wait on the top layer above it.
+    // The view hidden at (0, 0) in the back layer, the wait on the top layer above it.
     ASSERT_TRUE(logon->_logonView);
     EXPECT_EQ(logon->_logonView->getParent(), logon->_backLayer.get());
     EXPECT_EQ(logon->_logonView->getPosition(), (engine::Vec2{0, 0}));
@@ -56,15 +59,21 @@ TEST_F(LogonScene_, EnteredByNameItWaitsForTheConnectionAndThenShowsTheLogonView
     ASSERT_TRUE(logon->_popWait);
     EXPECT_EQ(logon->_popWait->getParent(), logon->_topLayer.get());
     EXPECT_TRUE(ClientFrame::getInstance().isConnected());
-    EXPECT_EQ(GlobalUserItem().bThirdPartyLogin, false);
-    EXPECT_EQ(client::GlobalSwitch().index, 0);
+    EXPECT_FALSE(logon->_Operate);
+
+    // The start work: the switch table of the user type, the file cache reset, the settings loaded, the
+    // native log opened in the host's document folder.
+    EXPECT_EQ(client::GlobalSwitch().index, 1);
     ASSERT_TRUE(yl().isFileExit);
     EXPECT_TRUE(yl().isFileExit->empty());
-    // The native log is opened in the host's document folder.
+    EXPECT_FALSE(GlobalUserItem().bThirdPartyLogin);
     EXPECT_TRUE(std::filesystem::equivalent(native::LogAsset::getInstance().currentFile().parent_path(),
                                             client::MultiPlatform::getInstance().getExtralDocPath()));
+}
 
-    // Nothing saved: the connect shows the view and stops the wait and the 6 s reveal.
+TEST_F(LogonScene_, AConnectWithNothingSavedShowsTheViewAndStopsTheWaitAndTheReveal) {
+    startPlatform();
+    auto logon = enter();
     ASSERT_TRUE(waitUntil([&] { return viewShown(); }));
     EXPECT_FALSE(logon->_popWait);
     EXPECT_EQ(logon->getNumberOfRunningActions(), 0u);
@@ -238,12 +247,13 @@ TEST_F(LogonScene_, NoAnswerWithinSixSecondsToastsAndLeavesTheViewHiddenUntilThe
 TEST_F(LogonScene_, TheBackKeyAsksOnceAndConfirmingEndsTheAppWithCodeZero) {
     startPlatform();
     auto logon = enter();
+    ASSERT_TRUE(waitUntil([&] { return viewShown(); }));
     // While the wait is shown the back key does nothing.
-    ASSERT_TRUE(logon->_popWait);
+    logon->showPopWait(LogonScene::kWaitSeconds, true);
     director.pressBack();
     director.step(0);
     EXPECT_TRUE(dialogs(LogonScene::kQueryExit).empty());
-    ASSERT_TRUE(waitUntil([&] { return viewShown(); }));
+    logon->dismissPopWait();
 
     director.pressBack();
     director.step(0);

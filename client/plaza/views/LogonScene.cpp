@@ -282,8 +282,8 @@ void LogonScene::onLogonCallBack(int code, const nlohmann::json& data) {
         break;
     case INVALID_LOGIN: {
         yl().CAN_JUMP_LOGONSCENE = false;
-        const auto text = client::json::textOf(data);
-        toast(this, text && !text->empty() ? *text : yl().getLanguage("login_fail"), kRed);
+        const bool hasText = data.is_string() && !data.get_ref<const std::string&>().empty();
+        toast(this, hasText ? data.get<std::string>() : yl().getLanguage("login_fail"), kRed);
         setLoginViewVisible(true);
         break;
     }
