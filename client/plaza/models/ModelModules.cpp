@@ -18,6 +18,10 @@ void registerModelModules() {
     add("client.plaza.models.yl", [] { yl().load(); });
     add("client.plaza.models.GlobalSwitch", [] { GlobalSwitch().onLoad(); });
     add("client.plaza.models.GlobalUserItem", [] { GlobalUserItem().onModuleLoad(); });
+    // The game connection and the game model base: code only, no module state (the hall owns its
+    // connection; the games derive their controllers from the model).
+    add("client.plaza.models.GameFrameEngine", [] {});
+    add("client.gamemodel.GameModel", [] {});
 }
 
 } // namespace client
