@@ -45,6 +45,7 @@ GameModel::~GameModel() {
 }
 
 void GameModel::construct() {
+    _gameKind = getGameKind();
     OnInitGameEngine();
     commandQueue.clear();
     isExecute = false;

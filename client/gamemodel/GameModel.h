@@ -190,6 +190,7 @@ protected:
     std::weak_ptr<GameHall> _scene;
     std::shared_ptr<GameFrameEngine> _gameFrame;
     std::shared_ptr<engine::Node> _gameView;
+    std::optional<int> _gameKind; // what getGameKind gave at construction
     double _delayQueueTime = kDelayQueueTime;
 
     engine::ScheduleHandle _ClockFun = 0;
