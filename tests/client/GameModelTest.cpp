@@ -4,6 +4,8 @@
 
 #include "client/gamemodel/GameModel.h"
 
+#include "base/ModuleRegistry.h"
+#include "client/Modules.h"
 #include "client/plaza/models/yl.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -386,6 +388,17 @@ TEST_F(GameModelTest, LeavingARunningHandAsksOnceAndOnlyAConfirmationLeaves) {
     other->onQueryExitGame(true);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(hall->calls[0], "showPopWait");
+}
+
+TEST_F(GameModelTest, TheGameModulesLoadByTheirNames) {
+    client::registerClientModules();
+    auto& registry = base::ModuleRegistry::instance();
+    for (const char* name :
+         {"client.src32.gamemodel.GameModel", "client.src64.plaza.models.GameFrameEngine"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(registry.require(name));
+        EXPECT_TRUE(registry.isLoaded(name));
+    }
 }
 
 class GameModelLeaveTest : public GamePlatformTest {};
