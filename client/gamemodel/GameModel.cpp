@@ -2,6 +2,7 @@
 
 #include "base/external/ExternalFun.h"
 #include "base/logger.h"
+#include "client/app/views/layer/other/QueryDialog.h"
 #include "client/header/Protocol.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/yl.h"
@@ -14,11 +15,6 @@ namespace client {
 
 namespace {
 
-GameModel::QueryDialogMaker& queryDialogMaker() {
-    static GameModel::QueryDialogMaker maker;
-    return maker;
-}
-
 // The remainder with the sign of the divisor (n > 0).
 int floorMod(int a, int n) {
     const int r = a % n;
@@ -29,10 +25,6 @@ int floorMod(int a, int n) {
 constexpr int kQueryDialogZOrder = YL::MAX_INT;
 
 } // namespace
-
-void GameModel::setQueryDialogMaker(QueryDialogMaker maker) {
-    queryDialogMaker() = std::move(maker);
-}
 
 GameModel::GameModel(std::shared_ptr<GameFrameEngine> gameFrame, std::weak_ptr<GameHall> scene)
     : _scene(std::move(scene))
@@ -306,28 +298,22 @@ void GameModel::onQueryExitGame(bool force) {
     if (_queryDialog) {
         return;
     }
-    if (!queryDialogMaker()) {
-        base::print{"GameModel: no question dialog to ask whether to leave"};
-        return;
-    }
     std::weak_ptr<engine::Node> weak = weak_from_this();
-    auto dialog = queryDialogMaker()(yl().getLanguage(kLeaveQuestionKey), [weak](bool confirmed) {
-        const auto node = weak.lock();
-        if (!node) {
-            return;
-        }
-        auto& model = static_cast<GameModel&>(*node);
-        model._queryDialog.reset();
-        if (confirmed) {
-            model.onExitTable();
-        }
-    });
-    if (dialog) {
-        _queryDialog = dialog;
-        if (!dialog->getParent()) {
-            addChild(dialog, kQueryDialogZOrder);
-        }
-    }
+    auto dialog =
+        QueryDialog::create(yl().getLanguage(kLeaveQuestionKey), [weak](bool confirmed, std::optional<int>) {
+            const auto node = weak.lock();
+            if (!node) {
+                return;
+            }
+            auto& model = static_cast<GameModel&>(*node);
+            model._queryDialog.reset();
+            if (confirmed) {
+                model.onExitTable();
+            }
+        });
+    dialog->setCanTouchOutside(false);
+    addChild(dialog, kQueryDialogZOrder);
+    _queryDialog = dialog;
 }
 
 void GameModel::onExitTable() {

@@ -60,13 +60,6 @@ public:
         native::CmdDataPtr dataBuffer;
     };
 
-    // Makes the question dialog of the leave confirmation: the text, no closing by a touch outside, and
-    // the answer (true: confirmed, false: closed). The dialogs module installs the maker; the model adds
-    // the dialog to itself. Without a maker the question cannot be asked and leaving waits.
-    using QueryDialogMaker = std::function<std::shared_ptr<engine::Node>(const std::string& text,
-                                                                         std::function<void(bool)> answer)>;
-    static void setQueryDialogMaker(QueryDialogMaker maker);
-
     // Makes the controller of type T (deriving from GameModel) with its constructor's arguments, then
     // runs the base's construction: the clock state (OnInitGameEngine), an empty idle queue, the view
     // (CreateView) and bAutoConnect of GlobalUserItem.
@@ -110,7 +103,8 @@ public:
 
     // --- Leaving ----------------------------------------------------------------------------------------
     // Leaves at once when forced or when the view says no hand of the player runs; otherwise asks first
-    // (one question at a time).
+    // with the client's question dialog (the language text "game_tips_8", no closing by a touch
+    // outside), one question at a time; confirming leaves.
     virtual void onQueryExitGame(bool force = false);
     // Stops the actions and the clock. Seated: the wait, a forced stand-up, and 1 s later the wait
     // dismissed, the hall's silent score query and onExitRoom. Not seated: the wait dismissed and the
@@ -179,7 +173,8 @@ public:
     const std::shared_ptr<GameFrameEngine>& gameFrame() const { return _gameFrame; }
     std::shared_ptr<GameHall> scene() const { return _scene.lock(); }
     const std::shared_ptr<engine::Node>& gameView() const { return _gameView; }
-    bool isExitQueryOpen() const { return _queryDialog != nullptr; }
+    // The open leave question, or none.
+    const std::shared_ptr<engine::Node>& exitQuery() const { return _queryDialog; }
 
 protected:
     // The view's hooks, when the view has them.

@@ -5,14 +5,17 @@
 #include "client/gamemodel/GameModel.h"
 
 #include "base/ModuleRegistry.h"
+#include "base/app/views/layer/other/QueryDialog.h"
 #include "client/Modules.h"
 #include "client/plaza/models/yl.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/Scene.h"
 #include "tests/client/GamePlatformFixture.h"
 #include "tests/client/GameRoomSupport.h"
 #include "tests/support/ClientEnvironment.h"
+#include "tests/support/StagedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +100,7 @@ protected:
         scene = engine::Scene::create();
         engine::Director::getInstance().runWithScene(scene);
     }
-    ~GameModelTest() override {
-        GameModel::setQueryDialogMaker(nullptr);
-        GlobalUserItem().reset();
-    }
+    ~GameModelTest() override { GlobalUserItem().reset(); }
 
     // A room of `chairs` chairs with the own user at (0, myChair).
     void room(uint16_t chairs, uint16_t myChair) {
@@ -356,29 +356,52 @@ TEST_F(GameModelTest, LeavingUnseatedGoesBackThroughTheHall) {
 }
 
 TEST_F(GameModelTest, LeavingARunningHandAsksOnceAndOnlyAConfirmationLeaves) {
+    testsupport::useStagedPackages();
+    base::appdf().addbasepath = "base/res/";
     room(5, 2);
     auto game = makeGame();
     game->table->inGaming = true;
-    std::vector<std::string> asked;
-    std::function<void(bool)> answer;
-    GameModel::setQueryDialogMaker([&](const std::string& text, std::function<void(bool)> fn) {
-        asked.push_back(text);
-        answer = std::move(fn);
-        return engine::Node::create();
+    const auto questions = [&] {
+        int n = 0;
+        for (const auto& child : game->getChildren()) {
+            n += std::dynamic_pointer_cast<base::QueryDialog>(child) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_TRUE(game->onKeyBack());
+    const auto first = std::dynamic_pointer_cast<base::QueryDialog>(game->exitQuery());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getParent(), game.get());
+    EXPECT_EQ(first->copy(), base::PackageCopy::Client);
+    EXPECT_FALSE(first->_canTouchOutside);
+    const auto text = yl().getLanguage(GameModel::kLeaveQuestionKey);
+    EXPECT_FALSE(text.empty());
+    bool shown = false;
+    first->visitInDrawOrder([&](engine::Node& node) {
+        if (const auto* label = dynamic_cast<engine::Label*>(&node)) {
+            shown = shown || label->getString() == text;
+        }
     });
+    EXPECT_TRUE(shown) << "the question shows the language text";
     EXPECT_TRUE(game->onKeyBack());
-    EXPECT_TRUE(game->onKeyBack());
-    ASSERT_EQ(asked.size(), 1u) << "one question at a time";
-    EXPECT_EQ(asked[0], yl().getLanguage(GameModel::kLeaveQuestionKey));
-    EXPECT_TRUE(game->isExitQueryOpen());
-    answer(false);
-    EXPECT_FALSE(game->isExitQueryOpen());
+    EXPECT_EQ(questions(), 1) << "one question at a time";
+
+    // A touch outside does nothing; the close button forgets the question and stays.
+    engine::Director::getInstance().advance(0.6);
+    engine::Director::getInstance().tap(5, 5);
+    engine::Director::getInstance().step(0);
+    EXPECT_EQ(game->exitQuery(), first);
+    first->onButtonClickedEvent(base::QueryDialog::BT_CANCEL, nullptr);
+    EXPECT_FALSE(game->exitQuery());
     EXPECT_TRUE(hall->calls.empty());
 
     game->onQueryExitGame();
-    ASSERT_EQ(asked.size(), 2u);
-    answer(true);
-    EXPECT_FALSE(game->isExitQueryOpen());
+    const auto second = std::dynamic_pointer_cast<base::QueryDialog>(game->exitQuery());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    second->onButtonClickedEvent(base::QueryDialog::BT_CONFIRM, nullptr);
+    EXPECT_FALSE(game->exitQuery());
+    ASSERT_FALSE(hall->calls.empty());
     EXPECT_EQ(hall->calls[0], "showPopWait") << "seated: the forced stand-up";
 
     // Forced: no question.
@@ -386,7 +409,8 @@ TEST_F(GameModelTest, LeavingARunningHandAsksOnceAndOnlyAConfirmationLeaves) {
     auto other = makeGame();
     other->table->inGaming = true;
     other->onQueryExitGame(true);
-    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(other->exitQuery());
+    ASSERT_FALSE(hall->calls.empty());
     EXPECT_EQ(hall->calls[0], "showPopWait");
 }
 
