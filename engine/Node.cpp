@@ -659,6 +659,7 @@ void Node::copyNodeState(const Node& o) {
     cascadeColor_ = o.cascadeColor_;
     userData_ = o.userData_;
     customText_ = o.customText_;
+    layoutData_ = o.layoutData_;
 }
 
 } // namespace engine

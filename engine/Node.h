@@ -28,6 +28,18 @@ struct OrbitState {
     float angleX = 0;
 };
 
+// What a layout file and the layout pass keep on a node: the id by which its file's timeline
+// addresses it, whether it is the root of a loaded file (a timeline binds within its own file's nodes)
+// and, for a file inlined into another, its id in that other file; and the placement relative to the
+// parent's content size that the layout pass applies (engine/LayoutPass.h).
+struct NodeLayoutData {
+    int layoutId = -1;
+    bool fileRoot = false;
+    int includeId = -1;
+    std::optional<float> percentX, percentY;          // position as a fraction of the parent's size
+    std::optional<float> percentWidth, percentHeight; // content size as a fraction of the parent's size
+};
+
 // A node of the scene graph. Nodes are always owned through std::shared_ptr: make them with create()
 // (or std::make_shared for subclasses); a parent holds its children, and anything that must not keep a
 // node alive holds a std::weak_ptr.
@@ -74,8 +86,9 @@ public:
     size_t getChildrenCount() const { return children_.size(); }
 
     // Direct children only, first match in child order.
-    Ptr getChildByName(const std::string& name) const;
-    Ptr getChildByTag(int tag) const;
+    // Containers that hold their children in an inner node (scroll views) look there.
+    virtual Ptr getChildByName(const std::string& name) const;
+    virtual Ptr getChildByTag(int tag) const;
     template <class T>
     std::shared_ptr<T> getChildByName(const std::string& name) const {
         return std::dynamic_pointer_cast<T>(getChildByName(name));
@@ -186,6 +199,9 @@ public:
     // The custom text a layout file gives a node.
     void setCustomText(std::string text) { customText_ = std::move(text); }
     const std::string& getCustomText() const { return customText_; }
+    // Layout-file id, file-root mark and percent placement; copied by clone().
+    NodeLayoutData& layoutData() { return layoutData_; }
+    const NodeLayoutData& layoutData() const { return layoutData_; }
 
     // ---- Life cycle -------------------------------------------------------------------------------
     // True between Enter and Exit.
@@ -293,6 +309,7 @@ private:
 
     std::any userData_;
     std::string customText_;
+    NodeLayoutData layoutData_;
 
     bool running_ = false;
     bool transitionFinished_ = false;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/Label.h"
+#include "engine/Widget.h"
+
+namespace engine {
+
+// A text field as a layout file places it: the client reads its geometry, font, placeholder, string,
+// max length and password flag, and puts an edit box in its place. It takes no input itself (touch is
+// off).
+class TextField : public Widget {
+public:
+    static std::shared_ptr<TextField> create();
+    static std::shared_ptr<TextField> create(const std::string& placeholder, const std::string& fontName,
+                                             float fontSize);
+
+    void setString(const std::string& text) { text_ = text; }
+    const std::string& getString() const { return text_; }
+    void setPlaceHolder(const std::string& text) { placeholder_ = text; }
+    const std::string& getPlaceHolder() const { return placeholder_; }
+    void setFontName(const std::string& name) { fontName_ = name; }
+    const std::string& getFontName() const { return fontName_; }
+    void setFontSize(float size) { fontSize_ = size; }
+    float getFontSize() const { return fontSize_; }
+    void setTextColor(Color4B color) { textColor_ = color; }
+    Color4B getTextColor() const { return textColor_; }
+    void setPlaceHolderColor(Color4B color) { placeholderColor_ = color; }
+    Color4B getPlaceHolderColor() const { return placeholderColor_; }
+    void setTextHorizontalAlignment(TextHAlignment align) { hAlign_ = align; }
+    TextHAlignment getTextHorizontalAlignment() const { return hAlign_; }
+    void setTextVerticalAlignment(TextVAlignment align) { vAlign_ = align; }
+    TextVAlignment getTextVerticalAlignment() const { return vAlign_; }
+
+    void setMaxLengthEnabled(bool enabled) { maxLengthEnabled_ = enabled; }
+    bool isMaxLengthEnabled() const { return maxLengthEnabled_; }
+    void setMaxLength(int length) { maxLength_ = length; }
+    int getMaxLength() const { return maxLength_; }
+
+    void setPasswordEnabled(bool enabled) { password_ = enabled; }
+    bool isPasswordEnabled() const { return password_; }
+    void setPasswordStyleText(const std::string& text) { passwordStyle_ = text; }
+    const std::string& getPasswordStyleText() const { return passwordStyle_; }
+
+protected:
+    Ptr cloneSelf() const override;
+
+private:
+    std::string text_;
+    std::string placeholder_;
+    std::string fontName_ = "Arial";
+    float fontSize_ = 20;
+    Color4B textColor_;
+    Color4B placeholderColor_{166, 166, 166, 255};
+    TextHAlignment hAlign_ = TextHAlignment::Left;
+    TextVAlignment vAlign_ = TextVAlignment::Center;
+    bool maxLengthEnabled_ = false;
+    int maxLength_ = 0;
+    bool password_ = false;
+    std::string passwordStyle_ = "*";
+};
+
+} // namespace engine
