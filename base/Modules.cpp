@@ -27,6 +27,7 @@ void registerBaseModules() {
     registry.add(module("base.app.models.AppDF", [] { appdf().load(); }));
     registry.add(module("base.app.models.Version"));
     registry.add(module("base.packages.mvc.init"));
+    registry.add(module("base.app.controllers.HallUpdate"));
 }
 
 } // namespace base

@@ -1,0 +1,11 @@
+#include "client/Modules.h"
+
+#include "client/app/controllers/HallUpdate.h"
+
+namespace client {
+
+void registerClientModules() {
+    registerHallUpdateModule();
+}
+
+} // namespace client
