@@ -3,6 +3,7 @@
 #include "base/ModuleRegistry.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/views/MainScene.h"
 
 namespace base {
 
@@ -28,6 +29,7 @@ void registerBaseModules() {
     registry.add(module("base.app.models.Version"));
     registry.add(module("base.packages.mvc.init"));
     registry.add(module("base.app.controllers.HallUpdate"));
+    registerMainSceneModule();
 }
 
 } // namespace base
