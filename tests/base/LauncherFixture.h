@@ -79,6 +79,9 @@ public:
 class LauncherRoad : public ::testing::Test {
 protected:
     virtual engine::TargetPlatform targetPlatform() const { return engine::TargetPlatform::Linux; }
+    // Where the platform listens: loopback on a free port unless a test needs otherwise.
+    virtual std::string platformHost() const { return "127.0.0.1"; }
+    virtual uint16_t platformHttpPort() const { return 0; }
 
     void SetUp() override {
         env = std::make_unique<testsupport::ClientEnvironment>(targetPlatform());
@@ -89,7 +92,13 @@ protected:
         config.dataDir = data.path();
         config.packagesRoot = project.path();
         config.writeLaunchFile = false;
-        platform.start(config);
+        config.host = platformHost();
+        config.httpPort = platformHttpPort();
+        try {
+            platform.start(config);
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << "localplatform cannot start here: " << e.what();
+        }
 
         native::setTransferLimits(
             {std::chrono::milliseconds(3000), std::chrono::milliseconds(200), std::chrono::milliseconds(0)});

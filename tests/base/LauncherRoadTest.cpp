@@ -133,4 +133,71 @@ TEST_F(LauncherRoadTest, ABaseItemWithNothingToFetchDoesNotRestart) {
     EXPECT_EQ(storedBase(), 2);
 }
 
+// The launch address names a host that the system resolves to another loopback address, where the
+// platform listens: the first request fails, the second goes to the resolved address.
+class LauncherOnResolvedAddress : public LauncherRoadTest {
+protected:
+    std::string platformHost() const override { return "127.0.0.2"; }
+    void SetUp() override {
+        LauncherRoadTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        channel["HTTP_URL"] = "http:$$localhost:" + std::to_string(platform.httpPort());
+        installHost();
+        engine::setResolver([](const std::string& host) -> std::optional<std::string> {
+            if (host == "localhost") {
+                return std::string("127.0.0.2");
+            }
+            return std::nullopt;
+        });
+    }
+};
+
+TEST_F(LauncherOnResolvedAddress, AFailedStartUpRequestIsRepeatedOnceOnTheResolvedAddress) {
+    runToClient();
+    auto* scene = mainScene();
+    EXPECT_TRUE(scene->checkip);
+    EXPECT_EQ(scene->HTTP_URL, "http://127.0.0.2:" + std::to_string(platform.httpPort()));
+    EXPECT_TRUE(env->logged("appdf.onHttpJsionTable:http://localhost:"));
+    EXPECT_TRUE(env->logged("appdf.onHttpJsionTable:http://127.0.0.2:"));
+    EXPECT_EQ(storedClient(), 1);
+}
+
+// Windows: no launch parameters (the default address, where the platform listens), the client package
+// installed with the program, and no update.
+class LauncherOnWindows : public LauncherRoadTest {
+protected:
+    engine::TargetPlatform targetPlatform() const override { return engine::TargetPlatform::Windows; }
+    uint16_t platformHttpPort() const override { return 8081; }
+    void SetUp() override {
+        LauncherRoadTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(project.path() + "client/res/")) {
+            if (entry.is_regular_file()) {
+                const auto rel = fs::relative(entry.path(), project.path()).string();
+                writeFile(env->resources() + rel, readFile(entry.path().string()));
+            }
+        }
+        platform.publisher().setVersion("client", 3);
+        // A newer program is known: Windows still shows no upgrade prompt.
+        platform.httpFaults().setRouteEdit("Init",
+                                           [](nlohmann::json& reply) { reply["data"]["clientversion"] = 2; });
+    }
+};
+
+TEST_F(LauncherOnWindows, TheQueueIsBuiltButNothingIsFetched) {
+    runToClient();
+    auto* scene = mainScene();
+    EXPECT_EQ(base::cpu_bit_name(), "src");
+    EXPECT_EQ(scene->_updateQueue.size(), 1u);
+    EXPECT_FALSE(scene->m_progressLayer->isVisible());
+    EXPECT_FALSE(fs::exists(writable("client/res/plaza/hall.txt")));
+    // Nothing downloaded, nothing stored beyond what the installation brings.
+    EXPECT_EQ(storedClient(), 0);
+    EXPECT_EQ(base::appdf().package, "brelonix");
+}
+
 } // namespace
