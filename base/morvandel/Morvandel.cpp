@@ -6,6 +6,7 @@
 #include "base/Modules.h"
 #include "base/logger.h"
 #include "base/main.h"
+#include "client/Modules.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     desktop->start();
 
     base::registerBaseModules();
+    client::registerClientModules();
     base::runMain();
 
     const int code = director.runLoop(runFor);

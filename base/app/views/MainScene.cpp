@@ -1,9 +1,13 @@
 #include "base/app/views/MainScene.h"
 
+#include "base/BaseResources.h"
 #include "base/ModuleRegistry.h"
 #include "base/NumberText.h"
 #include "base/app/MyApp.h"
+#include "base/app/controllers/GameloadRes.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/views/layer/other/QueryDialog.h"
+#include "base/app/views/layer/other/Toast.h"
 #include "base/logger.h"
 #include "base/main.h"
 #include "engine/Actions.h"
@@ -149,18 +153,6 @@ engine::PlistValue versionValue(double version) {
     return engine::PlistValue(version);
 }
 
-// The launcher's image and font files, found through the search path "base/res/".
-std::string baseRes(const std::string& key) {
-    static const std::map<std::string, std::string> files = {
-        {"si_background", "quindalo_1.png"},   {"si_loding_num", "quindalo_9.png"},
-        {"si_login_name", "quindalo_10.png"},  {"si_logon_newl1", "quindalo_12.png"},
-        {"si_logon_newl2", "quindalo_13.png"}, {"glimora_23", "quindalo_23.png"},
-        {"glimora_25", "quindalo_25.png"},     {"st_round_body", "fonts/round_body.ttf"},
-    };
-    const auto it = files.find(key);
-    return it == files.end() ? std::string() : it->second;
-}
-
 } // namespace
 
 MainScene::MainScene(AppBase& app, std::string name)
@@ -177,9 +169,14 @@ std::weak_ptr<MainScene> MainScene::weakSelf() {
 }
 
 void MainScene::loadModule() {
+    installNativeToast();
     auto& registry = ModuleRegistry::instance();
+    const std::string& root = appdf().BASE_SRC;
     registry.require("config_path");
-    registry.require(appdf().BASE_SRC + "app.controllers.HallUpdate");
+    registry.require(root + "app.views.layer.other.QueryDialog");
+    registry.require(root + "app.controllers.HallUpdate");
+    registry.require(root + "app.controllers.GameloadRes");
+    registry.require("base.BaseResources");
 }
 
 void MainScene::onCreate() {
@@ -189,7 +186,7 @@ void MainScene::onCreate() {
     engine::AudioEngine::getInstance().stopMusic();
 
     // 2. The version label at the lower-left corner.
-    apptiplab = engine::Label::createWithTTF("", baseRes("st_round_body"), 20);
+    apptiplab = engine::Label::createWithTTF("", BaseResources().st_round_body, 20);
     apptiplab->setTextColor({255, 255, 90, 255});
     apptiplab->setAnchorPoint({0, 0});
     apptiplab->setPosition(10, 0);
@@ -206,10 +203,10 @@ void MainScene::onCreate() {
     files.insertSearchPathFront(writable + "client/res/");
 
     // 5. Background, emblem and title.
-    addBackground(baseRes("si_background"));
+    addBackground(BaseResources().si_background);
 
     // 6. The status text.
-    _txtTips = engine::Label::createWithTTF("", baseRes("st_round_body"), 24);
+    _txtTips = engine::Label::createWithTTF("", BaseResources().st_round_body, 24);
     _txtTips->setTextColor({255, 250, 95, 255});
     _txtTips->setAnchorPoint({0.5f, 0.5f});
     _txtTips->setPosition(667, 50);
@@ -218,21 +215,21 @@ void MainScene::onCreate() {
     // 7. The progress display, hidden until the first progress.
     m_progressLayer = engine::Layer::create();
     addChild(m_progressLayer);
-    m_progressFrame = engine::Sprite::create(baseRes("si_logon_newl2"));
+    m_progressFrame = engine::Sprite::create(BaseResources().si_logon_newl2);
     m_progressFrame->setPosition(667, 105);
     m_progressLayer->addChild(m_progressFrame);
     const auto frameSize = m_progressFrame->getContentSize();
-    m_fileBar = engine::LoadingBar::create(baseRes("si_logon_newl1"));
+    m_fileBar = engine::LoadingBar::create(BaseResources().si_logon_newl1);
     m_fileBar->setAnchorPoint({0.5f, 0.5f});
     m_fileBar->setPosition(frameSize.width / 2, frameSize.height / 2);
     m_fileBar->setPercent(0);
     m_progressFrame->addChild(m_fileBar);
-    m_totalThumb = engine::Sprite::create(baseRes("glimora_25"));
+    m_totalThumb = engine::Sprite::create(BaseResources().glimora_25);
     const auto thumbSize = m_totalThumb->getContentSize();
     m_totalThumb->setAnchorPoint({0.5f, 0.5f});
     m_totalThumb->setPosition(-thumbSize.width, frameSize.height + 15);
     m_progressFrame->addChild(m_totalThumb);
-    m_loadingNum = engine::LabelAtlas::create("0", baseRes("si_loding_num"), 20, 20, "/");
+    m_loadingNum = engine::LabelAtlas::create("0", BaseResources().si_loding_num, 20, 20, "/");
     m_loadingNum->setScale(0.75f);
     m_loadingNum->setAnchorPoint({0.5f, 0.5f});
     m_loadingNum->setPosition(thumbSize.width / 2, 21);
@@ -275,8 +272,8 @@ void MainScene::addBackground(const std::string& file) {
     ba_node = engine::Node::create();
     ba_node->setPosition(667, 375);
     addChild(ba_node);
-    ba_node->addChild(engine::Sprite::create(baseRes("glimora_23")));
-    auto title = engine::Sprite::create(baseRes("si_login_name"));
+    ba_node->addChild(engine::Sprite::create(BaseResources().glimora_23));
+    auto title = engine::Sprite::create(BaseResources().si_login_name);
     title->setPosition(0, 60);
     ba_node->addChild(title);
 }
@@ -499,7 +496,7 @@ void MainScene::showRequestFailed() {
                   }
                   if (confirm) {
                       self->httpNewVersion();
-                  } else if (button == 5) {
+                  } else if (button == QueryDialog::BT_DOWNLOAD) {
                       engine::openURL(engine::UserDefault::getInstance().getString(
                           "weburl", appdf().DOWNLOAD_URL.value_or("")));
                   } else {
@@ -720,7 +717,46 @@ void MainScene::setTxtTipsPos() {
 
 void MainScene::enterClient() {
     _txtTips->setString("Loading resources, please wait patiently ...");
-    // The sprite-sheet preloader.
+    auto weak = weakSelf();
+    PreloadRes::create(
+        {{"client/res/plist/tableuserItem.plist", "client/res/plist/tableuserItem.png"},
+         {"client/res/plist/emoji.plist", "client/res/plist/emoji.png"}},
+        [weak](double percent) {
+            if (auto self = weak.lock()) {
+                self->updateProgressBar(percent);
+            }
+        },
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->enterLogonScene();
+            }
+        });
+}
+
+// Unloads the client modules that may be loaded, then opens the logon scene as the scene's next action.
+void MainScene::enterLogonScene() {
+    auto& registry = ModuleRegistry::instance();
+    for (const auto& name : registry.loadedModules()) {
+        const auto game = name.find("game");
+        if (name.find("plaza") != std::string::npos ||
+            (game != std::string::npos && game + 4 < name.size())) {
+            registry.unload(name);
+        }
+    }
+    auto weak = weakSelf();
+    runAction(engine::CallFunc::create([weak] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const std::string name = appdf().CLIENT_SRC + kLogonScene;
+        print{"xxx == ", name};
+        try {
+            self->getApp().enterSceneEx(name, std::nullopt, 1);
+        } catch (const std::exception& e) {
+            G__TRACKBACK(e.what());
+        }
+    }));
 }
 
 void MainScene::restart() {
@@ -746,11 +782,14 @@ void MainScene::restart() {
 
 void MainScene::showQuery(const std::string& message, bool downloadMode, bool canTouchOutside, int zOrder,
                           std::function<void(bool confirm, int button)> callback) {
-    (void)message;
-    (void)downloadMode;
-    (void)canTouchOutside;
-    (void)zOrder;
-    (void)callback;
+    auto dialog = QueryDialog::create(
+        message,
+        [callback = std::move(callback)](bool ok, std::optional<int> button) {
+            callback(ok, button.value_or(ok ? QueryDialog::BT_CONFIRM : QueryDialog::BT_CANCEL));
+        },
+        false, QueryDialog::QUERY_SURE, downloadMode);
+    dialog->setCanTouchOutside(canTouchOutside);
+    addChild(dialog, zOrder);
 }
 
 void registerMainSceneModule() {

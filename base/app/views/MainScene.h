@@ -99,6 +99,7 @@ private:
     void onInitReply(const nlohmann::json* table, const std::string* text);
     void storeNewVersions();
     void afterQueue();
+    void enterLogonScene();
     void askRestartDownload();
     void showQuery(const std::string& message, bool downloadMode, bool canTouchOutside, int zOrder,
                    std::function<void(bool confirm, int button)> callback);
