@@ -9,11 +9,14 @@
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
 #include "base/app/views/MainScene.h"
+#include "base/app/views/layer/other/QueryDialog.h"
 #include "base/main.h"
 #include "base/packages/mvc/AppBase.h"
 #include "engine/Dns.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
+#include "engine/LabelAtlas.h"
+#include "engine/LoadingBar.h"
 #include "engine/PngImage.h"
 #include "engine/Scene.h"
 #include "engine/SpriteFrameCache.h"
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -132,31 +136,34 @@ protected:
         return threads;
     }
 
-    // The installed app: the launcher package's "version.plist" (cid 1, base 1, client 0).
-    void installApp() {
-        const std::string res = env->resources() + "base/res/";
-        fs::create_directories(res);
-        engine::PlistDict version;
-        version["cid"] = engine::PlistValue(int64_t{1});
-        version["res_base"] = engine::PlistValue(int64_t{1});
-        version["res_client"] = engine::PlistValue(int64_t{0});
-        ASSERT_TRUE(engine::FileUtils::getInstance().writePlist(version, res + "version.plist"));
-        // The launcher's progress images: the bar 600 wide, the thumb 40 x 40.
-        writeFile(res + "quindalo_12.png", png(600, 20));
-        writeFile(res + "quindalo_13.png", png(620, 30));
-        writeFile(res + "quindalo_25.png", png(40, 40));
-        writeFile(res + "quindalo_9.png", png(220, 20));
+    // A folder the build made, named by the environment of the test run.
+    static std::string builtFolder(const char* variable) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) {
+            ADD_FAILURE() << variable << " is not set: run the tests through ctest";
+            return "";
+        }
+        return std::string(value) + "/";
     }
 
-    // The served packages: a few launcher files, and the client package with its two preloaded sheets.
+    static void copyTree(const std::string& from, const std::string& to) {
+        std::error_code ec;
+        fs::create_directories(to, ec);
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << from << ": " << ec.message();
+    }
+
+    // The installed app as the build stages it: the launcher package with its "version.plist" (cid 1,
+    // base 1, client 0), images and font.
+    void installApp() { copyTree(builtFolder("MORVANDEL_APP_DIR") + "base", env->resources() + "base"); }
+
+    // The served packages as the build stages them, with a few more files the tests change.
     void buildProject() {
         const std::string p = project.path();
-        writeFile(p + "base/res/quindalo_12.png", png(600, 20));
+        const std::string staged = builtFolder("MORVANDEL_PACKAGES_DIR");
+        copyTree(staged + "base", p + "base");
+        copyTree(staged + "client", p + "client");
         writeFile(p + "base/res/notes/base.txt", "base v1");
-        writeFile(p + "client/res/plist/tableuserItem.plist", sheetPlist("tableuserItem.png", "seat.png"));
-        writeFile(p + "client/res/plist/tableuserItem.png", png(16, 16));
-        writeFile(p + "client/res/plist/emoji.plist", sheetPlist("emoji.png", "smile.png"));
-        writeFile(p + "client/res/plist/emoji.png", png(16, 16));
         writeFile(p + "client/res/plaza/hall.txt", "hall v1");
         writeFile(p + "client/res/Logon/old.txt", "old");
     }
@@ -217,6 +224,68 @@ protected:
     std::string runningSceneName() const {
         auto scene = engine::Director::getInstance().getRunningScene();
         return scene ? scene->getName() : "";
+    }
+
+    // The question dialog the launcher shows, or null.
+    std::shared_ptr<base::QueryDialog> dialog() const {
+        auto* scene = mainScene();
+        if (!scene) {
+            return nullptr;
+        }
+        std::shared_ptr<base::QueryDialog> found;
+        for (const auto& child : scene->getChildren()) {
+            if (auto d = std::dynamic_pointer_cast<base::QueryDialog>(child); d && !d->_dismiss) {
+                found = d;
+            }
+        }
+        return found;
+    }
+
+    int dialogCount() const {
+        auto* scene = mainScene();
+        int n = 0;
+        for (const auto& child : scene ? scene->getChildren() : std::vector<engine::Node::Ptr>{}) {
+            n += std::dynamic_pointer_cast<base::QueryDialog>(child) != nullptr;
+        }
+        return n;
+    }
+
+    // The message of the dialog shown.
+    std::string dialogText() const {
+        auto d = dialog();
+        if (!d) {
+            return "";
+        }
+        for (const auto& child : d->getChildren()) {
+            if (auto label = std::dynamic_pointer_cast<engine::Label>(child)) {
+                return label->getString();
+            }
+        }
+        return "";
+    }
+
+    // Waits for the pop-in to end, then taps the visible button of the dialog with that tag.
+    void press(int tag) {
+        auto d = dialog();
+        ASSERT_TRUE(d);
+        engine::Director::getInstance().advance(0.6);
+        for (const auto& child : d->getChildren()) {
+            if (child->getTag() == tag && child->isVisible()) {
+                const auto size = child->getContentSize();
+                const auto at = child->convertToWorldSpace({size.width / 2, size.height / 2});
+                engine::Director::getInstance().tap(at.x, at.y);
+                engine::Director::getInstance().step(0);
+                return;
+            }
+        }
+        FAIL() << "the dialog has no visible button " << tag;
+    }
+
+    // Waits for the pop-in to end, then taps the screen's corner, outside the dialog's background.
+    void tapOutside() {
+        engine::Director::getInstance().advance(0.6);
+        engine::Director::getInstance().tap(5, 5);
+        engine::Director::getInstance().step(0);
     }
 
     template <class Pred>
