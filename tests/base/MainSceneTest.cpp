@@ -14,6 +14,7 @@
 #include "host/Bridge.h"
 #include "host/Callbacks.h"
 #include "host/ScriptedHost.h"
+#include "tests/native/HttpServer.h"
 #include "tests/support/ClientEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,33 @@ TEST_F(MainSceneTest, StoredVersionsAndChannelShowInTheSettings) {
     EXPECT_EQ(base::appdf().BASE_C_VERSION, 4);
     EXPECT_EQ(base::appdf().CLIENT_C_VERSION, 9);
     EXPECT_EQ(base::appdf().channelId, 12);
+}
+
+TEST_F(MainSceneTest, TheInstallationPackageGoesToTheDocumentFolderAndToTheHostsInstaller) {
+    engine::Director::getInstance().setTargetPlatform(engine::TargetPlatform::Android);
+    native::test::HttpServer server;
+    server.server().Get("/pkg/morvandel.apk", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("APK", "application/octet-stream");
+    });
+    server.start();
+    auto host = std::make_shared<host::ScriptedHost>();
+    const std::string doc = env.writable() + "sdcard";
+    host->script("getSDCardDocPath", host::ScriptedHost::Script::returns(doc));
+    host::installHost(host);
+    auto scene = makeScene();
+
+    app->serverConfig() = {{"apkUrl", "http://127.0.0.1:1/"}};
+    scene->downloadApkAndInstall();
+    EXPECT_TRUE(env.logged("installation package address refused"));
+
+    app->serverConfig() = {{"apkUrl", server.url("/pkg/morvandel.apk?v=2")}};
+    scene->downloadApkAndInstall();
+    ASSERT_TRUE(env.pumpUntil([&] { return !host->callsOf("installClient").empty(); }));
+    const auto install = host->callsOf("installClient");
+    ASSERT_EQ(install[0].args.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(install[0].args[0]), doc + "/update/morvandel.apk");
+    EXPECT_EQ(install[0].signature, "(Ljava/lang/String;)V");
+    EXPECT_EQ(testsupport::readFile(doc + "/update/morvandel.apk"), "APK");
 }
 
 } // namespace

@@ -515,6 +515,63 @@ void MainScene::updateApp() {
     engine::openURL(memberText(myApp().serverConfig(), "pack_downloadUrl").value_or(""));
 }
 
+// Defined for the edition and called by nothing: fetches the installation package named by `apkUrl`
+// into the host's document folder + "/update/" and asks the Android host to install it; iOS asks its
+// application class to update.
+void MainScene::downloadApkAndInstall() {
+    const auto p = platform();
+    if (p == TargetPlatform::IPhone || p == TargetPlatform::IPad) {
+        const auto result = host::callClass(host::kIosAppClass, "updateBaseClient");
+        if (!result.ok) {
+            print{"updateBaseClient fail", result.code};
+        }
+        return;
+    }
+    if (p != TargetPlatform::Android) {
+        return;
+    }
+    const std::string url = memberText(myApp().serverConfig(), "apkUrl").value_or("");
+    const std::string path = url.substr(0, url.find('?'));
+    const std::string name = path.substr(path.rfind('/') + 1);
+    // The name comes from the server: a plain file name only.
+    if (name.empty() || name.find('/') != std::string::npos || !native::isSafeRelativePath(name)) {
+        print{"installation package address refused:", path};
+        return;
+    }
+    const auto doc =
+        host::callStatic(appdf().BRIDGE_ANDROID_CLASS, "getSDCardDocPath", {}, "()Ljava/lang/String;");
+    const auto* docText = std::get_if<std::string>(&doc.value);
+    if (!doc.ok || !docText || docText->empty()) {
+        print{"getSDCardDocPath fail", doc.code};
+        return;
+    }
+    const std::string folder = *docText + "/update/";
+    auto weak = weakSelf();
+    native::downFileAsync(
+        url, name, folder, [weak, folder, name](int code, const native::CallbackValue& value) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (code == AppDF::DOWN_PRO_INFO) {
+                if (const auto* n = std::get_if<int64_t>(&value)) {
+                    self->updateProgressBar(static_cast<double>(*n));
+                }
+                return;
+            }
+            self->showProgressBar(false);
+            if (code != AppDF::DOWN_COMPELETED) {
+                print{"installation package download failed", code};
+                return;
+            }
+            const auto result = host::callStatic(appdf().BRIDGE_ANDROID_CLASS, "installClient",
+                                                 {std::string(folder + name)}, "(Ljava/lang/String;)V");
+            if (!result.ok) {
+                print{"installClient fail", result.code};
+            }
+        });
+}
+
 std::string MainScene::mirror(const char* plainList) const {
     const std::string key = std::string(plainList) + (appdf().typeID == 1 ? "_64" : "");
     const auto list = textList(myApp().serverConfig(), key.c_str());

@@ -56,6 +56,7 @@ public:
     void initGameList(const nlohmann::json& list);
     void httpNewVersionCallBack(bool good, const std::string& message);
     void showRequestFailed();
+    void downloadApkAndInstall();
 
     // Update queue, progress display and the way out.
     void initUpdate(const nlohmann::json& baseVersion, const nlohmann::json& clientVersion);
