@@ -3,6 +3,9 @@
 #include "base/ModuleRegistry.h"
 #include "base/app/views/layer/other/Toast.h"
 #include "client/app/controllers/HallUpdate.h"
+#include "client/external/ToolkitModules.h"
+#include "client/external/platform/MultiPlatform.h"
+#include "client/plaza/models/ModelModules.h"
 
 #include <functional>
 #include <string>
@@ -10,25 +13,30 @@
 namespace client {
 namespace {
 
-base::ModuleInfo module(std::string name, std::function<void()> load = {},
-                        std::function<void()> unload = {}) {
+base::ModuleInfo module(std::string name, std::function<void()> load = {}) {
     base::ModuleInfo info;
     info.name = std::move(name);
     info.load = std::move(load);
-    info.unload = std::move(unload);
     return info;
 }
 
-} // namespace
-
-void registerClientModules() {
+// The client copies of the common dialogs and toasts, and the plaza's loading and tip overlays.
+void registerDialogModules() {
     auto& registry = base::ModuleRegistry::instance();
-    // The client copies of the common dialogs and toasts, and the plaza's loading and tip overlays.
     registry.add(module("client.app.views.layer.other.QueryDialog"));
     registry.add(module("client.app.views.layer.other.PopWait"));
     registry.add(module("client.app.views.layer.other.Toast", &base::loadToastModule));
     registry.add(module("client.plaza.views.layer.plaza.LoadingLayer"));
     registry.add(module("client.plaza.views.layer.plaza.TipLayer"));
+}
+
+} // namespace
+
+void registerClientModules() {
+    registerModelModules();
+    registerToolkitModules();
+    registerPlatformModules();
+    registerDialogModules();
     // The client copy of the manifest updater.
     registerHallUpdateModule();
 }

@@ -1,12 +1,16 @@
 #include "localplatform/Platform.h"
 
+#include "download/201/header/CMD_Game.h"
+#include "download/211/header/CMD_Game.h"
 #include "engine/Log.h"
 #include "localplatform/Dataset.h"
 #include "localplatform/routes/Routes.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -104,11 +108,18 @@ void Platform::start(const Config& config) {
             LogonServer::Settings::fromSeed(*seed_));
         logon_->setHandler(logonHandler_);
         logon_->listen(config_.host, config_.logonPort);
-        for (size_t i = 0; i < config_.gamePorts.size(); ++i) {
+        std::vector<uint16_t> gamePorts = config_.gamePorts;
+        if (gamePorts.empty()) {
+            auto highest = store_->prepare("SELECT MAX(game_server) FROM rooms");
+            const int64_t servers = highest.step() && !highest.isNull(0) ? highest.integer(0) + 1 : 1;
+            gamePorts.assign(static_cast<size_t>(std::clamp<int64_t>(servers, 1, 64)), 0);
+        }
+        for (size_t i = 0; i < gamePorts.size(); ++i) {
             games_.push_back(
                 std::make_unique<FrameServer>(io_, "game server " + std::to_string(i), seed_->validation()));
-            games_.back()->listen(config_.host, config_.gamePorts[i]);
+            games_.back()->listen(config_.host, gamePorts[i]);
         }
+        startGameServers();
 
         http_.servePackages(publisher_.get());
         registerRoutes();
@@ -143,6 +154,11 @@ void Platform::stop() {
     running_ = false;
     http_.stop();
     http_.servePackages(nullptr);
+    for (auto& h : gameHandlers_) {
+        if (h) {
+            h->shutdown();
+        }
+    }
     for (auto& g : games_) {
         g->stop();
     }
@@ -151,6 +167,7 @@ void Platform::stop() {
     }
     io_.stop();
     games_.clear();
+    gameHandlers_.clear();
     logon_.reset();
     logonHandler_.reset();
     publisher_.reset();
@@ -158,6 +175,55 @@ void Platform::stop() {
     orders_.reset();
     accounts_.reset();
     store_.reset();
+}
+
+void Platform::startGameServers() {
+    std::vector<uint16_t> ports;
+    for (const auto& g : games_) {
+        ports.push_back(g->port());
+    }
+    // The client version of each kind: a room logon of another version is told to update.
+    std::map<uint16_t, uint32_t> versions;
+    for (const auto& game : seed_->serverConfig()["gamelist"]) {
+        try {
+            const auto kind = static_cast<uint16_t>(std::stoul(game["KindID"].get<std::string>()));
+            const auto& v = game.value("ClientVersion", json(0));
+            versions[kind] =
+                static_cast<uint32_t>(v.is_number() ? v.get<int64_t>() : std::stoll(v.get<std::string>()));
+        } catch (const std::exception&) {
+        }
+    }
+    gameHandlers_.assign(games_.size(), nullptr);
+    const std::vector<Room> rooms = listRooms(*store_, config_.host, ports);
+    for (const Room& room : rooms) {
+        const auto at = std::find(ports.begin(), ports.end(), room.wServerPort);
+        const auto index = static_cast<size_t>(at - ports.begin());
+        if (gameHandlers_[index]) {
+            throw std::runtime_error("rooms " + std::to_string(gameHandlers_[index]->room().wServerID) +
+                                     " and " + std::to_string(room.wServerID) + " share game server " +
+                                     std::to_string(index) + ": each room needs a game server of its own");
+        }
+        if (room.wKindID != tp201::KIND_ID && room.wKindID != tp211::KIND_ID) {
+            continue; // no game server of this kind here
+        }
+        GameServer::Options options;
+        options.room = room;
+        options.clientVersion = versions.contains(room.wKindID) ? versions[room.wKindID] : 0;
+        gameHandlers_[index] =
+            std::make_shared<GameServer>(*games_[index], *store_, *accounts_, registry_, options);
+        games_[index]->setHandler(gameHandlers_[index]);
+    }
+    // A lock room names a game of an earlier run, which no game server holds any more.
+    store_->prepare("DELETE FROM lock_rooms").run();
+}
+
+GameServer* Platform::gameRoom(uint16_t serverId) {
+    for (auto& h : gameHandlers_) {
+        if (h && h->room().wServerID == serverId) {
+            return h.get();
+        }
+    }
+    return nullptr;
 }
 
 void Platform::registerRoutes() {

@@ -8,6 +8,7 @@
 #include "localplatform/Packages.h"
 #include "localplatform/Seed.h"
 #include "localplatform/Store.h"
+#include "localplatform/game/GameServer.h"
 #include "localplatform/logon/Bank.h"
 #include "localplatform/logon/LogonServer.h"
 #include "localplatform/logon/Rooms.h"
@@ -30,7 +31,9 @@ struct Config {
     std::string host = "127.0.0.1";
     uint16_t httpPort = 0; // 0: a free port
     uint16_t logonPort = 0;
-    std::vector<uint16_t> gamePorts{0}; // one game server per entry
+    // One game server per entry; empty: one for each game server the rooms name (the rooms table's
+    // largest game server index plus one), on free ports.
+    std::vector<uint16_t> gamePorts;
     bool writeLaunchFile = true;
     // The platform's clock (epoch seconds; empty: the wall clock) and the zone its days start in.
     Calendar::Now clock;
@@ -73,6 +76,13 @@ public:
     LogonServer& logon() { return *logonHandler_; }
     Bank& bank() { return *bank_; }
     FrameServer& gameServer(size_t index = 0) { return *games_.at(index); }
+    // The room protocol behind a game server (its control API), by the server's index or by the room's
+    // server id; nothing when no room runs there.
+    GameServer* game(size_t index = 0) {
+        return index < gameHandlers_.size() ? gameHandlers_[index].get() : nullptr;
+    }
+    GameServer* gameRoom(uint16_t serverId);
+    RoomRegistry& roomRegistry() { return registry_; }
 
     // The Init reply's data as it stands now: the seed's server configuration with this platform's
     // addresses and the current package versions.
@@ -87,6 +97,8 @@ public:
 
 private:
     void registerRoutes();
+    // The room protocol of every room on its game server.
+    void startGameServers();
 
     Config config_;
     std::optional<Seed> seed_;
@@ -100,6 +112,8 @@ private:
     IoThread io_;
     std::unique_ptr<FrameServer> logon_;
     std::vector<std::unique_ptr<FrameServer>> games_;
+    RoomRegistry registry_;
+    std::vector<std::shared_ptr<GameServer>> gameHandlers_;
     HttpServer http_;
     bool running_ = false;
 };

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     localplatform::Config config;
     config.httpPort = 8081; // the desktop host's default launch parameters point here
     config.packagesRoot = LOCALPLATFORM_PACKAGES_ROOT;
-    std::vector<uint16_t> gamePorts{0};
+    std::vector<uint16_t> gamePorts; // none given: one per game server of the rooms
     app.add_option("--data", config.dataDir, "folder for the store, the served packages and launch.json")
         ->required();
     app.add_option("--http-port", config.httpPort, "HTTP port (0: a free port)")->capture_default_str();

@@ -9,29 +9,30 @@
 namespace base {
 namespace {
 
-constexpr float kDesignHeight = 750;
-constexpr float kDesignWidth = 1334;
+constexpr double kDesignHeight = 750;
+constexpr double kDesignWidth = 1334;
 
 engine::Size visible() {
     return engine::Director::getInstance().getVisibleSize();
 }
 
-float ratio() {
-    return visible().height / kDesignHeight;
+// In double, as the script runtime computed it: the log shows 0.8, not 0.800000011920929.
+double ratio() {
+    return static_cast<double>(visible().height) / kDesignHeight;
 }
 
-float signOf(bool invert) {
-    return invert ? -1.0f : 1.0f;
+double signOf(bool invert) {
+    return invert ? -1.0 : 1.0;
 }
 
-void logRatio(float r) {
+void logRatio(double r) {
     print{"FixScaleUI>>>>>>", r};
 }
 
 // The vertical move of FixScaleUI for the node's anchor.
-float verticalShift(const engine::Node& node, float r, float sign, float factor) {
+double verticalShift(const engine::Node& node, double r, double sign, double factor) {
     const float anchorY = node.getAnchorPoint().y;
-    float height = node.getContentSize().height;
+    double height = node.getContentSize().height;
     if (height == 0) {
         height = visible().height;
     }
@@ -39,7 +40,7 @@ float verticalShift(const engine::Node& node, float r, float sign, float factor)
         return height * (1 - r) * sign * factor;
     }
     if (anchorY == 0.5f) {
-        return height * (1 - r) * sign * 0.4f * factor;
+        return height * (1 - r) * sign * 0.4 * factor;
     }
     return 0;
 }
@@ -48,7 +49,7 @@ float verticalShift(const engine::Node& node, float r, float sign, float factor)
 
 std::pair<float, float> FixScaleUI(const NodePtr& node, bool invertY, bool invertX, float factor,
                                    bool fixWidth, bool forceX) {
-    const float r = ratio();
+    const double r = ratio();
     logRatio(r);
     if (!node || r >= 1) {
         return {0, 0};
@@ -63,13 +64,13 @@ std::pair<float, float> FixScaleUI(const NodePtr& node, bool invertY, bool inver
     node->setPositionY(node->getPositionY() + dy);
     node->setScale(r);
     if (fixWidth) {
-        node->setContentSize({size.width / r, size.height});
+        node->setContentSize({static_cast<float>(size.width / r), size.height});
     }
     return {dy, dx};
 }
 
 float FixViewHeight(const NodePtr& node, bool invert) {
-    const float r = ratio();
+    const double r = ratio();
     logRatio(r);
     if (!node || r >= 1) {
         return 0;
@@ -77,12 +78,12 @@ float FixViewHeight(const NodePtr& node, bool invert) {
     const float dy = verticalShift(*node, r, signOf(invert), 1);
     node->setPositionY(node->getPositionY() + dy);
     const engine::Size size = node->getContentSize();
-    node->setContentSize({size.width, size.height * r});
+    node->setContentSize({size.width, static_cast<float>(size.height * r)});
     return dy;
 }
 
 void FixScaleNode(const NodePtr& node) {
-    const float r = ratio();
+    const double r = ratio();
     logRatio(r);
     if (node && r < 1) {
         node->setScale(r);
@@ -103,7 +104,7 @@ void FixTopUI(const NodePtr& node, bool scale) {
     if (!node) {
         return;
     }
-    const float r = ratio();
+    const double r = ratio();
     node->setPositionY(node->getPositionY() + kDesignHeight * (r - 1));
     if (scale) {
         node->setScale(r);
@@ -111,7 +112,7 @@ void FixTopUI(const NodePtr& node, bool scale) {
 }
 
 void FixCenterUI(const NodePtr& node, bool invert) {
-    const float r = ratio();
+    const double r = ratio();
     if (node && r < 1) {
         node->setPositionY(node->getPositionY() - kDesignHeight * (r - 1) * signOf(invert) / 4);
     }
@@ -132,31 +133,34 @@ std::optional<float> FixCenterPosY(const NodePtr& node, std::optional<float> y,
     if (h >= kDesignHeight) {
         return from;
     }
-    const float value = from - (kDesignHeight - h) * ratioGiven.value_or(ratio()) * signOf(invert) - offset;
+    const double value =
+        from -
+        (kDesignHeight - h) * (ratioGiven ? static_cast<double>(*ratioGiven) : ratio()) * signOf(invert) -
+        offset;
     if (!node) {
-        return value;
+        return static_cast<float>(value);
     }
-    node->setPositionY(value);
+    node->setPositionY(static_cast<float>(value));
     return std::nullopt;
 }
 
 float FixPointY(float y, bool invert, float add) {
-    const float r = ratio();
+    const double r = ratio();
     return r < 1 ? y - (1 - r) * y * signOf(invert) + add : y;
 }
 
 float FixGridY(float y, float offset, bool invert) {
-    const float r = ratio();
+    const double r = ratio();
     return r < 1 ? y - (1 - r) * signOf(invert) * 1.6f - offset : y;
 }
 
 float FixDeltaPointY(float y, bool invert) {
-    const float r = ratio();
+    const double r = ratio();
     return r < 1 ? y - (kDesignHeight - visible().height) * r * signOf(invert) : y;
 }
 
 float FixScalePosX(float x) {
-    const float r = ratio();
+    const double r = ratio();
     logRatio(r);
     return r < 1 ? x * r : x;
 }
@@ -168,7 +172,7 @@ void FixNodeOffsetPointY(const NodePtr& node, float dy) {
 }
 
 void FixNodeDeltaPointY(const NodePtr& node, bool invert) {
-    const float r = ratio();
+    const double r = ratio();
     if (node && r < 1) {
         const float y = node->getPositionY();
         node->setPositionY(y - (1 - r) * y * r * signOf(invert));
@@ -177,7 +181,7 @@ void FixNodeDeltaPointY(const NodePtr& node, bool invert) {
 
 void FixScalePoint(std::vector<engine::Vec2>* points, std::optional<size_t> skipIndex, bool invert,
                    float offset) {
-    const float r = ratio();
+    const double r = ratio();
     if (!points || r >= 1) {
         return;
     }
@@ -191,7 +195,7 @@ void FixScalePoint(std::vector<engine::Vec2>* points, std::optional<size_t> skip
 }
 
 void FixScalePointX(std::vector<engine::Vec2>* points) {
-    const float widthRatio = visible().width / kDesignWidth;
+    const double widthRatio = static_cast<double>(visible().width) / kDesignWidth;
     logRatio(widthRatio);
     if (!points) {
         return;
@@ -202,7 +206,7 @@ void FixScalePointX(std::vector<engine::Vec2>* points) {
 }
 
 void FixTopScalePoint(std::vector<engine::Vec2>* points, size_t topIndex) {
-    const float r = ratio();
+    const double r = ratio();
     if (!points || r >= 1) {
         return;
     }
@@ -219,7 +223,7 @@ void FixTopScalePoint(std::vector<engine::Vec2>* points, size_t topIndex) {
 }
 
 void FixCenterScalePoint(std::vector<engine::Vec2>* points, size_t index) {
-    const float r = ratio();
+    const double r = ratio();
     if (!points || r >= 1) {
         return;
     }
@@ -231,7 +235,7 @@ void FixCenterScalePoint(std::vector<engine::Vec2>* points, size_t index) {
 }
 
 void FixScaleUIPoint(engine::Vec2& point, float dy, float factor, float dx, bool fromBottom) {
-    const float r = ratio();
+    const double r = ratio();
     if (r >= 1) {
         return;
     }
@@ -242,13 +246,13 @@ void FixScaleUIPoint(engine::Vec2& point, float dy, float factor, float dx, bool
 }
 
 float getCenterFixY() {
-    const float value = kDesignHeight * (ratio() - 1) / 2;
+    const double value = kDesignHeight * (ratio() - 1) / 2;
     print{"getCenterFixY", value};
-    return value;
+    return static_cast<float>(value);
 }
 
 float getTopFixY() {
-    return kDesignHeight * (ratio() - 1);
+    return static_cast<float>(kDesignHeight * (ratio() - 1));
 }
 
 float autoScaleUI(const NodePtr& node) {

@@ -2,9 +2,9 @@
 
 // One field of a record of the command protocol, as the protocol header tables list them: the type
 // name, the key under which a reader stores the value, and for a text its width in two-byte
-// characters. Tables of these fields, in wire order, describe a record once for both sides: the
-// client's packet descriptors are built from them and localplatform's servers read and write with
-// them. No client code is needed to use this header.
+// characters, and for an array its shape. Tables of these fields, in wire order, describe a record once
+// for both sides: the client's packet descriptors are built from them and localplatform's servers read
+// and write with them. No client code is needed to use this header.
 
 #include <cstddef>
 #include <span>
@@ -17,11 +17,28 @@ struct WireField {
         t; // "byte", "bool", "word", "short", "int", "dword", "float", "double", "score", "string"
     std::string_view k; // the key of the value
     int s = 0;          // "string": the width in two-byte characters; 0 = the rest of the body (last field)
+    // An array: `rows` rows of `cols` values each, back to back in row order (a descriptor's l = {cols,
+    // ..., cols}, rows times). rows 0: a single value. A flat array of five is 1 row of 5.
+    int rows = 0;
+    int cols = 0;
 };
 
-// Bytes the field takes on the wire; 0 for a text that runs to the end of the body (and for an unknown
-// type name, which the static checks below keep out of the tables).
-constexpr size_t wireFieldBytes(const WireField& f) {
+// An array field of `n` values (one row), and of `rows` rows of `cols` values.
+constexpr WireField wireArray(std::string_view t, std::string_view k, int n) {
+    return WireField{t, k, 0, 1, n};
+}
+constexpr WireField wireMatrix(std::string_view t, std::string_view k, int rows, int cols) {
+    return WireField{t, k, 0, rows, cols};
+}
+
+// Values the field holds: 1 for a single value, rows x cols for an array.
+constexpr size_t wireFieldCount(const WireField& f) {
+    return f.rows > 0 ? static_cast<size_t>(f.rows) * static_cast<size_t>(f.cols) : 1;
+}
+
+// Bytes one value of the field takes on the wire; 0 for a text that runs to the end of the body (and
+// for an unknown type name, which the static checks below keep out of the tables).
+constexpr size_t wireValueBytes(const WireField& f) {
     if (f.t == "byte" || f.t == "bool") {
         return 1;
     }
@@ -38,6 +55,11 @@ constexpr size_t wireFieldBytes(const WireField& f) {
         return f.s > 0 ? static_cast<size_t>(f.s) * 2 : 0;
     }
     return 0;
+}
+
+// Bytes the whole field takes on the wire (every value of an array).
+constexpr size_t wireFieldBytes(const WireField& f) {
+    return wireValueBytes(f) * wireFieldCount(f);
 }
 
 constexpr bool isWireFieldType(std::string_view t) {
@@ -64,8 +86,8 @@ constexpr bool wireRecordHasTail(std::span<const WireField> record) {
     return !record.empty() && record.back().t == "string" && record.back().s == 0;
 }
 
-// A table is sound when every type is known, texts have a width, and only the last field may run to
-// the end of the body.
+// A table is sound when every type is known, texts have a width, only the last field may run to the
+// end of the body, and an array has both dimensions.
 constexpr bool wireRecordIsSound(std::span<const WireField> record) {
     for (size_t i = 0; i < record.size(); ++i) {
         const auto& f = record[i];
@@ -76,6 +98,10 @@ constexpr bool wireRecordIsSound(std::span<const WireField> record) {
             return false;
         }
         if (f.t != "string" && f.s != 0) {
+            return false;
+        }
+        if (f.rows < 0 || f.cols < 0 || (f.rows > 0) != (f.cols > 0) ||
+            (f.rows > 0 && f.t == "string" && f.s == 0)) {
             return false;
         }
     }

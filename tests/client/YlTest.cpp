@@ -1,5 +1,7 @@
 #include "client/plaza/models/yl.h"
 
+#include "client/plaza/models/GlobalUserItem.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,19 +59,20 @@ TEST(YlLanguage, MissingKeysGiveTheEmptyTextAndALanguageChangeReloads) {
     testsupport::writeFile(env.resources() + "client/res/language/resources_hi.json",
                            R"({"hello":"Namaste"})");
     engine::FileUtils::getInstance().addSearchPath(env.resources() + "client/res/");
+    client::GlobalUserItem().reset();
     auto& t = client::yl();
     t.reset();
     t.load();
     EXPECT_EQ(t.getLanguage("hello"), "Hello");
     EXPECT_EQ(t.getLanguage("absent"), "");
     EXPECT_EQ(t.getLanguage("n"), ""); // not a text
-    t.currentLanguage = "resources_hi";
+    client::GlobalUserItem().szLanguage = "resources_hi";
     EXPECT_EQ(t.getLanguage("hello"), "Namaste");
-    t.currentLanguage = "resources_xx";
+    client::GlobalUserItem().szLanguage = "resources_xx";
     EXPECT_EQ(t.getLanguage("hello"), "");
     testsupport::writeFile(env.writable() + "download/201/res/language/resources_en.json",
                            R"({"dont_money":"No money"})");
-    t.currentLanguage = "resources_en";
+    client::GlobalUserItem().szLanguage = "resources_en";
     EXPECT_EQ(t.getGameLanguage(201, "dont_money"), "No money");
     EXPECT_EQ(t.getGameLanguage(211, "dont_money"), "");
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -185,22 +186,26 @@ TEST_F(LogonServerTest, GuestLogonSendsTheUserRecordThenTheRoomsThenTheEnd) {
     EXPECT_TRUE(isHex32(s.dynamicPass)) << "dynamic password form";
     EXPECT_EQ(account->dynamicPassword, s.dynamicPass);
 
-    // Every seeded room, each record exactly 195 bytes, on this platform's game server.
+    // Every seeded room, each record exactly 195 bytes, on its own game server of this platform.
     ASSERT_TRUE(out.finished);
     for (size_t size : out.listBodySizes) {
         EXPECT_EQ(size % LEN_GAME_SERVER_ITEM, 0u);
     }
-    auto seeded = platform.store().prepare("SELECT COUNT(*) FROM rooms WHERE game_server = 0");
-    ASSERT_TRUE(seeded.step());
-    ASSERT_GT(seeded.integer(0), 0);
-    ASSERT_EQ(out.rooms.size(), static_cast<size_t>(seeded.integer(0)));
+    std::map<uint16_t, size_t> serverOf;
+    auto seeded = platform.store().prepare("SELECT server_id, game_server FROM rooms");
+    while (seeded.step()) {
+        serverOf[static_cast<uint16_t>(seeded.integer(0))] = static_cast<size_t>(seeded.integer(1));
+    }
+    ASSERT_FALSE(serverOf.empty());
+    ASSERT_EQ(out.rooms.size(), serverOf.size());
     std::set<uint16_t> kinds;
     std::set<uint16_t> ids;
     for (const auto& r : out.rooms) {
         kinds.insert(r.kindId);
         ids.insert(r.serverId);
         EXPECT_EQ(r.addr, "127.0.0.1");
-        EXPECT_EQ(r.serverPort, platform.gamePort(0));
+        ASSERT_TRUE(serverOf.contains(r.serverId));
+        EXPECT_EQ(r.serverPort, platform.gamePort(serverOf[r.serverId]));
         EXPECT_EQ(r.serverType, GAME_GENRE_GOLD);
         EXPECT_FALSE(r.name.empty());
         EXPECT_GT(r.tableCount, 0);

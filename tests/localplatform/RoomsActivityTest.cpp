@@ -1,6 +1,7 @@
 #include "RouteFixture.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -9,7 +10,6 @@ using lptest::valid;
 
 class RoomsTest : public lptest::RouteTest {
 protected:
-    void configure(localplatform::Config& config) override { config.gamePorts = {0, 0}; }
     json rooms() {
         return get("/interface", {{"route", "getroominfo"}, {"userid", "1"}, {"timeStamp", "1768046400"}});
     }
@@ -19,13 +19,22 @@ TEST_F(RoomsTest, EveryKindHasAFreePracticeRoomFirstAndCashRoomsOnThisPlatformsG
     const json reply = rooms();
     ASSERT_EQ(reply["code"], 0);
     std::map<int, std::vector<json>> byKind;
+    std::map<int64_t, size_t> serverOf;
+    auto seeded = platform.store().prepare("SELECT server_id, game_server FROM rooms");
+    while (seeded.step()) {
+        serverOf[seeded.integer(0)] = static_cast<size_t>(seeded.integer(1));
+    }
+    std::set<int> ports;
     for (const auto& room : reply["data"]) {
         for (const char* key : {"wSortID", "lEnterScore", "szServerAddr", "wServerID", "lCellScore",
                                 "wServerPort", "wKindID", "szServerName"}) {
             ASSERT_TRUE(room.contains(key)) << key;
         }
         EXPECT_EQ(room["szServerAddr"], "127.0.0.1");
-        EXPECT_EQ(room["wServerPort"], platform.gamePort(0));
+        // Each room has a game server of its own: the room logon names the kind, not the room.
+        ASSERT_TRUE(serverOf.contains(room["wServerID"].get<int64_t>()));
+        EXPECT_EQ(room["wServerPort"], platform.gamePort(serverOf[room["wServerID"].get<int64_t>()]));
+        EXPECT_TRUE(ports.insert(room["wServerPort"].get<int>()).second);
         EXPECT_LE(room["szServerName"].get<std::string>().size(), 31u) << "a text of 32";
         byKind[room["wKindID"].get<int>()].push_back(room);
     }

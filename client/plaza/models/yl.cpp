@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 #include "base/main.h"
+#include "client/plaza/models/GlobalUserItem.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
@@ -176,6 +177,7 @@ void YL::load() {
 }
 
 std::string YL::getLanguage(const std::string& key) {
+    const std::string& currentLanguage = GlobalUserItem().szLanguage;
     if (!language_ || language_->name != currentLanguage) {
         language_ = readLanguageTable(currentLanguage, "language/" + currentLanguage + ".json");
     }
@@ -183,6 +185,7 @@ std::string YL::getLanguage(const std::string& key) {
 }
 
 std::string YL::getGameLanguage(int kind, const std::string& key) {
+    const std::string& currentLanguage = GlobalUserItem().szLanguage;
     auto& table = gameLanguages_[kind];
     if (!table || table->name != currentLanguage) {
         const std::string path = engine::FileUtils::getInstance().getWritablePath() + "download/" +

@@ -2,6 +2,8 @@
 
 #include "base/app/models/AppDF.h"
 #include "client/external/ExternalFunLayout.h"
+#include "client/plaza/models/GlobalUserItem.h"
+#include "client/plaza/models/JsonFields.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/ImageView.h"
@@ -9,14 +11,20 @@
 #include "engine/Sprite.h"
 #include "engine/Timeline.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 namespace client {
 namespace {
 
-LoadingLayer::GameTypeLookup& gameTypeLookup() {
-    static LoadingLayer::GameTypeLookup lookup;
-    return lookup;
+// The kind's style among the server configuration's game styles (kind as text -> style).
+int gameStyle(int kind) {
+    const auto& styles = GlobalUserItem().tb_gameType;
+    if (!styles || !styles->is_object()) {
+        return 1;
+    }
+    return static_cast<int>(json::integer(*styles, std::to_string(kind), 0, 1000000).value_or(1));
 }
 
 bool fileExists(const std::string& file) {
@@ -32,10 +40,6 @@ void showPicture(const std::shared_ptr<engine::Node>& node, const std::string& f
 }
 
 } // namespace
-
-void LoadingLayer::setGameTypeLookup(GameTypeLookup lookup) {
-    gameTypeLookup() = std::move(lookup);
-}
 
 std::shared_ptr<LoadingLayer> LoadingLayer::create(std::optional<int> kind, bool pad) {
     auto layer = std::make_shared<LoadingLayer>();
@@ -79,10 +83,7 @@ void LoadingLayer::build(std::optional<int> kind, bool pad) {
     }
 
     const int k = *kind;
-    int style = 1;
-    if (gameTypeLookup()) {
-        style = gameTypeLookup()(k).value_or(1);
-    }
+    const int style = gameStyle(k);
     std::string picture = "Logon/load_" + std::to_string(k) + ".jpg";
     const std::string styled = "Logon/load_" + std::to_string(k) + "_" + std::to_string(style) + ".jpg";
     if (style > 1 && fileExists(styled)) {

@@ -2,7 +2,6 @@
 
 #include "engine/Scene.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,19 +18,15 @@ namespace client {
 //
 // Without a game kind the layer is dimmed (black at alpha 180), the picture "gameImgbg" is blank and
 // the loading bar stands in the middle (y 375). With a kind the layer is plain, the picture is the
-// kind's loading picture (or a pad or splash image across the top of the screen), fitted to the
-// screen height, and the bar stands at y 154. The bar is hidden in the store-review build.
+// kind's loading picture in the kind's style (tb_gameType of GlobalUserItem; style 1 when it has
+// none), or a pad or splash image across the top of the screen; it is fitted to the screen height,
+// and the bar stands at y 154. The bar is hidden in the store-review build.
 class LoadingLayer : public engine::LayerColor {
 public:
     static std::shared_ptr<LoadingLayer> create(std::optional<int> kind = std::nullopt, bool pad = false);
 
     // Hides the bar and makes the dimming fully transparent.
     void makeAzhezhao();
-
-    // The game styles of the server configuration (tb_gameType of GlobalUserItem, by kind); a kind
-    // without one has style 1. The user state installs the lookup.
-    using GameTypeLookup = std::function<std::optional<int>(int kind)>;
-    static void setGameTypeLookup(GameTypeLookup lookup);
 
     // The layout's loading bar "loadbar".
     std::shared_ptr<engine::Node> bar;

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace client {
+
+// Registers the plaza's model modules (the constant table, the feature switches, the logged-on user)
+// under their names. Their tables are global: unloading a module keeps its table, and loading it again
+// runs its module body on the same table.
+void registerModelModules();
+
+} // namespace client

@@ -1,0 +1,23 @@
+#pragma once
+
+// The Joker table (kind 211, Vire Ravod Adaze): the Teen Patti protocol of download/201/header/CMD_Game.h
+// unchanged (the same message ids, records, statuses and constants), under the kind 211. What differs is
+// the deal: every player's first card is the big joker, a wild card that stands for whichever card
+// makes the best hand; it travels as JOKER_CARD in every card field, and cbCardType carries the type of
+// the best hand it makes.
+
+#include "download/201/header/CMD_Game.h"
+
+#include <cstdint>
+
+namespace tp211 {
+
+using namespace tp201;
+
+inline constexpr uint16_t KIND_ID = 211;
+
+// The big joker (suit 4, value 15): the first card of every hand at this table.
+inline constexpr uint8_t JOKER_CARD = 0x4F;
+inline constexpr int JOKER_SLOT = 0;
+
+} // namespace tp211
