@@ -449,7 +449,7 @@ void MainScene::initGameList(const json& list) {
         }
         item.KindVersion = memberText(entry, "ClientVersion").value_or("");
         item.ServerResVersion = memberNumber(entry, "ResVersion").value_or(0);
-        item.Type = "download";
+        // Set to "download" and then replaced by the module prefix's first word; read by nothing.
         item.Type = item.KindName.substr(0, item.KindName.find('.'));
         item.Active = engine::FileUtils::getInstance().isDirectoryExist(writable + item.Module);
         games.push_back(std::move(item));
@@ -457,8 +457,8 @@ void MainScene::initGameList(const json& list) {
     print{"game list:", list.dump()};
 }
 
-void MainScene::httpNewVersionCallBack(bool good, const std::string& message) {
-    (void)message;
+// The failure's message is not shown: the maintenance dialog has its own text.
+void MainScene::httpNewVersionCallBack(bool good, const std::string& /*message*/) {
     if (!good) {
         checkip = false;
         _txtTips->setString("");
