@@ -2,6 +2,7 @@
 
 #include "base/ModuleRegistry.h"
 #include "base/app/views/layer/other/Toast.h"
+#include "client/app/controllers/HallUpdate.h"
 #include "client/external/ToolkitModules.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
@@ -36,6 +37,8 @@ void registerClientModules() {
     registerToolkitModules();
     registerPlatformModules();
     registerDialogModules();
+    // The client copy of the manifest updater.
+    registerHallUpdateModule();
 }
 
 } // namespace client

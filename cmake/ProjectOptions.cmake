@@ -19,6 +19,11 @@ function(morvandel_defaults target)
       target_compile_options(${target} PRIVATE -Wno-error=restrict)
     endif()
   endif()
+  # GCC 12 reports false -Wrestrict overlaps inside std::string concatenation when optimising
+  # (GCC bug 105329); the warning finds nothing in our own code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     return()
