@@ -3,6 +3,7 @@
 #include "client/external/ToolkitModules.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
+#include "client/plaza/views/layer/other/RichLabel.h"
 
 namespace client {
 
@@ -10,6 +11,7 @@ void registerClientModules() {
     registerModelModules();
     registerToolkitModules();
     registerPlatformModules();
+    registerRichLabelModule();
 }
 
 } // namespace client
