@@ -57,7 +57,8 @@ std::map<std::string, engine::SpriteFramePtr>& heldFrames() {
 }
 
 // Gives up the frame the head code holds under the name: it leaves the frame cache.
-void releaseHeldFrame(const std::string& name) {
+void releaseHeldFrame(const std::string& nameRef) {
+    const std::string name = nameRef; // the caller may pass a key of the map itself
     auto& held = heldFrames();
     auto it = held.find(name);
     if (it == held.end()) {
