@@ -580,6 +580,12 @@ void HeadSprite::uploadFace(const std::string& path, const HeadRecord& record) {
         if (!reply.is_object()) {
             return;
         }
+        // A refusal is a JSON object too: only a reply with code 0 tells that the picture was taken.
+        if (fields::integer(reply, "code", std::numeric_limits<int>::min(),
+                            std::numeric_limits<int>::max()) != 0) {
+            base::print{"head upload refused"};
+            return;
+        }
         if (auto scene = engine::Director::getInstance().getRunningScene(); scene && toastFunction()) {
             toastFunction()(*scene, yl().getLanguage("upload_completed"));
         }

@@ -29,9 +29,11 @@ TEST_F(HeadTest, FaceIndexesFollowTheBuildAndTheUpdateRules) {
         const char* built;
         const char* updated;
     } cases[] = {
-        {250, "Avatar0.png", "Avatar1.png"}, {8, "Avatar0.png", "Avatar8.png"}, {-3, "Avatar0.png", "Avatar1.png"},
-        {5, "Avatar5.png", "Avatar5.png"},   {0, "Avatar0.png", "Avatar0.png"}, {9, "Avatar0.png", "Avatar9.png"},
-        {10, "Avatar0.png", "Avatar1.png"},  {1, "Avatar1.png", "Avatar1.png"}, {7, "Avatar7.png", "Avatar7.png"},
+        {250, "Avatar0.png", "Avatar1.png"}, {8, "Avatar0.png", "Avatar8.png"},
+        {-3, "Avatar0.png", "Avatar1.png"},  {5, "Avatar5.png", "Avatar5.png"},
+        {0, "Avatar0.png", "Avatar0.png"},   {9, "Avatar0.png", "Avatar9.png"},
+        {10, "Avatar0.png", "Avatar1.png"},  {1, "Avatar1.png", "Avatar1.png"},
+        {7, "Avatar7.png", "Avatar7.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
@@ -173,8 +175,9 @@ TEST_F(HeadTest, HeadsWaitingForADownloadReactOnlyToTheirFile) {
     headtest::writePng(folder(7) + "7_custom_3.qv", 100, 100);
     headtest::writePng(folder(8) + "8_custom_4.qv", 100, 100);
 
-    native::invokeNamed(native::kFaceDownloadListener,
-                        {int64_t{22}, std::string("HTTP response code said error"), std::string("7_custom_3.qv")});
+    native::invokeNamed(
+        native::kFaceDownloadListener,
+        {int64_t{22}, std::string("HTTP response code said error"), std::string("7_custom_3.qv")});
     downloaded("9_custom_1.qv");
     EXPECT_NE(a->m_downListener, nullptr);
     EXPECT_FALSE(fs::exists(folder(7) + HeadSprite::kIndexFile));
@@ -223,7 +226,8 @@ TEST_F(HeadTest, AnIndexThatIsNotJsonDeletesNothing) {
 TEST_F(HeadTest, PictureNamesKeepLettersAndDigits) {
     EXPECT_EQ(HeadSprite::pictureName("https://graph.example.com/v2.0/10157_3/picture?type=large&a-b+c"),
               "httpsgraphexamplecomv20101573picturetype=largeabc");
-    EXPECT_NE(HeadSprite::pictureName("https://x.example/p/123"), HeadSprite::pictureName("https://x.example/p/124"));
+    EXPECT_NE(HeadSprite::pictureName("https://x.example/p/123"),
+              HeadSprite::pictureName("https://x.example/p/124"));
 }
 
 client::HeadRecord socialUser(const std::string& url) {

@@ -52,58 +52,76 @@ inline void writePng(const std::string& path, int width, int height) {
     testsupport::writeFile(path, pngBytes(width, height));
 }
 
+// The face sheets and the stencil under the environment's resources, fresh image caches and the head
+// module loaded.
+inline void setUpHeads(testsupport::ClientEnvironment& env) {
+    const std::string root = env.resources();
+    writeFaceSheet(root, "im_head", {0, 1, 2, 3, 4});
+    writeFaceSheet(root, "im_thead", {5, 6, 7, 8, 9});
+    writePng(root + client::HeadSprite::kDefaultStencil, 128, 128);
+    engine::FileUtils::getInstance().addSearchPath(root);
+    engine::SpriteFrameCache::getInstance().reset();
+    engine::TextureCache::getInstance().reset();
+    native::clearCallbacks();
+    client::GlobalUserItem().reset();
+    client::yl().reset();
+    client::registerToolkitModules();
+    base::ModuleRegistry::instance().require("client.external.HeadSprite");
+}
+
+inline void tearDownHeads() {
+    base::ModuleRegistry::instance().unload("client.external.HeadSprite");
+    client::HeadSprite::setToastFunction(nullptr);
+    native::clearCallbacks();
+    engine::SpriteFrameCache::getInstance().reset();
+    engine::TextureCache::getInstance().reset();
+    client::GlobalUserItem().reset();
+    client::yl().reset();
+}
+
+inline client::HeadRecord user(uint32_t id, uint32_t customId = 0, int face = 0) {
+    client::HeadRecord r;
+    r.dwUserID = id;
+    r.dwCustomID = customId;
+    r.wFaceID = face;
+    return r;
+}
+
+// The frame name shown ("Avatar3.png"), or the image file of an image head.
+inline std::string shown(const client::HeadSprite& head) {
+    if (!head.m_spRender || !head.m_spRender->hasImage()) {
+        return "";
+    }
+    return head.m_spRender->getImageName();
+}
+inline std::string shownTexture(const client::HeadSprite& head) {
+    if (!head.m_spRender || !head.m_spRender->getTexture()) {
+        return "";
+    }
+    return head.m_spRender->getTexture()->getPath();
+}
+
+inline std::string faceFolder(const testsupport::ClientEnvironment& env, uint32_t id) {
+    return env.writable() + "face/" + std::to_string(id) + "/";
+}
+
 class HeadTest : public ::testing::Test {
 protected:
     HeadTest() {
-        const std::string root = env.resources();
-        writeFaceSheet(root, "im_head", {0, 1, 2, 3, 4});
-        writeFaceSheet(root, "im_thead", {5, 6, 7, 8, 9});
-        writePng(root + client::HeadSprite::kDefaultStencil, 128, 128);
-        engine::FileUtils::getInstance().addSearchPath(root);
-        engine::SpriteFrameCache::getInstance().reset();
-        engine::TextureCache::getInstance().reset();
-        native::clearCallbacks();
-        client::GlobalUserItem().reset();
-        client::yl().reset();
+        setUpHeads(env);
         // Nothing listens here: a head that starts a download in a test that does not serve it fails
         // at once.
         base::appdf().HTTP_URL = "http://127.0.0.1:1/";
-        client::registerToolkitModules();
-        base::ModuleRegistry::instance().require("client.external.HeadSprite");
     }
-    ~HeadTest() override {
-        base::ModuleRegistry::instance().unload("client.external.HeadSprite");
-        client::HeadSprite::setToastFunction(nullptr);
-        native::clearCallbacks();
-        engine::SpriteFrameCache::getInstance().reset();
-        engine::TextureCache::getInstance().reset();
-        client::GlobalUserItem().reset();
-        client::yl().reset();
-    }
+    ~HeadTest() override { tearDownHeads(); }
 
     static client::HeadRecord user(uint32_t id, uint32_t customId = 0, int face = 0) {
-        client::HeadRecord r;
-        r.dwUserID = id;
-        r.dwCustomID = customId;
-        r.wFaceID = face;
-        return r;
+        return headtest::user(id, customId, face);
     }
+    static std::string shown(const client::HeadSprite& head) { return headtest::shown(head); }
+    static std::string shownTexture(const client::HeadSprite& head) { return headtest::shownTexture(head); }
 
-    // The frame name shown ("Avatar3.png"), or the file of an image head.
-    static std::string shown(const client::HeadSprite& head) {
-        if (!head.m_spRender || !head.m_spRender->hasImage()) {
-            return "";
-        }
-        return head.m_spRender->getImageName();
-    }
-    static std::string shownTexture(const client::HeadSprite& head) {
-        if (!head.m_spRender || !head.m_spRender->getTexture()) {
-            return "";
-        }
-        return head.m_spRender->getTexture()->getPath();
-    }
-
-    std::string folder(uint32_t id) const { return env.writable() + "face/" + std::to_string(id) + "/"; }
+    std::string folder(uint32_t id) const { return faceFolder(env, id); }
 
     // Waits on real work (downloads, resizes) while virtual time stands still.
     template <class Pred>
