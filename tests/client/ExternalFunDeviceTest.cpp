@@ -20,9 +20,9 @@ using S = host::ScriptedHost::Script;
 TEST(CleanGameCache, RemovesTheDownloadedStateAndKeepsTheRest) {
     testsupport::ClientEnvironment env;
     const std::string w = env.writable();
-    for (const char* file : {"baseupdate/base/res/a.csb", "download/201/res/b.png", "command/x.json", "version.plist",
-                             "face/5/5_custom_9.qv", "face/5/face.qv", "user_gameconfig.plist", "myMail.txt",
-                             "enterRoomidInfo.txt"}) {
+    for (const char* file : {"baseupdate/base/res/a.csb", "download/201/res/b.png", "command/x.json",
+                             "version.plist", "face/5/5_custom_9.qv", "face/5/face.qv",
+                             "user_gameconfig.plist", "myMail.txt", "enterRoomidInfo.txt"}) {
         testsupport::writeFile(w + file, "x");
     }
     auto& store = engine::UserDefault::getInstance();
@@ -125,14 +125,17 @@ protected:
         engine::UserDefault::getInstance().setString("package_ver", "6.5");
     }
     fun::BindDataCallback collect() {
-        return [this](const json& value, bool installData) { found.push_back({value, installData}); };
+        return [this](const json& value, bool installData) {
+            found.push_back({value, installData});
+        };
     }
     std::vector<Found> found;
 };
 
 TEST_F(BindDataTest, InstallDataComesFirst) {
     // The Android host's text has its dots turned into slashes, so the data here has none.
-    scripted->script("getBindData", S::returns(json{{"data", wrap({{"code", "123"}, {"type", 1}}, 2)}}.dump()));
+    scripted->script("getBindData",
+                     S::returns(json{{"data", wrap({{"code", "123"}, {"type", 1}}, 2)}}.dump()));
     fun::getBindData(collect());
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(found[0].installData);
@@ -226,7 +229,8 @@ TEST_F(CheckBindCodeTest, InstallDataChoosesTheRequestByType) {
     struct Case {
         json type;
         const char* route;
-    } cases[] = {{1, "bindTuiJiaRen"}, {"1", "bindTuiJiaRen"}, {2, "bindIntrodution"}, {json(), "bindIntrodution"}};
+    } cases[] = {
+        {1, "bindTuiJiaRen"}, {"1", "bindTuiJiaRen"}, {2, "bindIntrodution"}, {json(), "bindIntrodution"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type.dump());
         sent.clear();

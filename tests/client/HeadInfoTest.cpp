@@ -46,7 +46,8 @@ protected:
         return u;
     }
     // A head node on the scene at (x, 300); its 100-point head covers x +- 50.
-    HeadInfo::Ptr place(const client::ClientUserItem& user, float x, const std::shared_ptr<engine::Node>& root) {
+    HeadInfo::Ptr place(const client::ClientUserItem& user, float x,
+                        const std::shared_ptr<engine::Node>& root) {
         auto made = HeadInfo::createClip(user, 100, {}, root);
         made.node->setPosition(x, 300);
         scene->addChild(made.node);
