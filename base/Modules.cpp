@@ -1,8 +1,10 @@
 #include "base/Modules.h"
 
+#include "base/BaseResources.h"
 #include "base/ModuleRegistry.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/views/layer/other/Toast.h"
 
 namespace base {
 
@@ -27,6 +29,12 @@ void registerBaseModules() {
     registry.add(module("base.app.models.AppDF", [] { appdf().load(); }));
     registry.add(module("base.app.models.Version"));
     registry.add(module("base.packages.mvc.init"));
+    // The launcher's image table, the common dialogs, the toasts and the sprite-sheet preloader.
+    registry.add(module("base.BaseResources", [] { BaseResources().load(); }));
+    registry.add(module("base.app.views.layer.other.QueryDialog"));
+    registry.add(module("base.app.views.layer.other.PopWait"));
+    registry.add(module("base.app.views.layer.other.Toast", &loadToastModule));
+    registry.add(module("base.app.controllers.GameloadRes"));
 }
 
 } // namespace base

@@ -1,16 +1,42 @@
 #include "client/Modules.h"
 
+#include "base/ModuleRegistry.h"
+#include "base/app/views/layer/other/Toast.h"
 #include "client/external/ToolkitModules.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
 
+#include <functional>
+#include <string>
+
 namespace client {
+namespace {
+
+base::ModuleInfo module(std::string name, std::function<void()> load = {}) {
+    base::ModuleInfo info;
+    info.name = std::move(name);
+    info.load = std::move(load);
+    return info;
+}
+
+// The client copies of the common dialogs and toasts, and the plaza's loading and tip overlays.
+void registerDialogModules() {
+    auto& registry = base::ModuleRegistry::instance();
+    registry.add(module("client.app.views.layer.other.QueryDialog"));
+    registry.add(module("client.app.views.layer.other.PopWait"));
+    registry.add(module("client.app.views.layer.other.Toast", &base::loadToastModule));
+    registry.add(module("client.plaza.views.layer.plaza.LoadingLayer"));
+    registry.add(module("client.plaza.views.layer.plaza.TipLayer"));
+}
+
+} // namespace
 
 void registerClientModules() {
     registerModelModules();
     registerToolkitModules();
     registerPlatformModules();
+    registerDialogModules();
     registerRichLabelModule();
 }
 

@@ -41,8 +41,18 @@ function(morvandel_test name)
   add_executable(${name} ${sources})
   morvandel_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "MORVANDEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Tests read the staged packages and the installed app tree (localplatform/resgen) besides the
+  # sources. The settings are put on the discovered tests by a script that ctest runs after discovery:
+  # a list given through gtest_discover_tests' PROPERTIES would be split at its separators.
+  if(TARGET morvandel_packages)
+    add_dependencies(${name} morvandel_packages)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
+  set(environment "MORVANDEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  list(APPEND environment "MORVANDEL_PACKAGES_DIR=${MORVANDEL_PACKAGES_DIR}" "MORVANDEL_APP_DIR=${MORVANDEL_APP_DIR}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${script} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 include(GoogleTest OPTIONAL)

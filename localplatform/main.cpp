@@ -9,11 +9,15 @@
 #include <exception>
 #include <iostream>
 
+#ifndef LOCALPLATFORM_PACKAGES_ROOT
+#define LOCALPLATFORM_PACKAGES_ROOT "."
+#endif
+
 int main(int argc, char** argv) {
     CLI::App app{"localplatform: the HTTP interface, package files, logon and game servers on loopback"};
     localplatform::Config config;
     config.httpPort = 8081; // the desktop host's default launch parameters point here
-    config.packagesRoot = ".";
+    config.packagesRoot = LOCALPLATFORM_PACKAGES_ROOT;
     std::vector<uint16_t> gamePorts; // none given: one per game server of the rooms
     app.add_option("--data", config.dataDir, "folder for the store, the served packages and launch.json")
         ->required();
@@ -23,8 +27,9 @@ int main(int argc, char** argv) {
     app.add_option("--game-port", gamePorts, "game server port, once per game server (0: a free port)");
     app.add_option("--seed", config.seedFile, "seed file (default: the built-in seed)")
         ->check(CLI::ExistingFile);
-    app.add_option("--packages-root", config.packagesRoot,
-                   "folder holding base/res, client/res and download/<kind>/res")
+    app.add_option(
+           "--packages-root", config.packagesRoot,
+           "folder holding base/res, client/res and download/<kind>/res (default: the staged packages)")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     config.gamePorts = gamePorts;

@@ -1,6 +1,7 @@
 #include "base/packages/mvc/ViewBase.h"
 
 #include "base/packages/mvc/AppBase.h"
+#include "engine/CSLoader.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/Transition.h"
@@ -21,6 +22,45 @@ ViewBase::ViewBase(AppBase& app, std::string name)
 
 void ViewBase::construct() {
     onCreate();
+}
+
+void ViewBase::createResoueceNode(const std::string& file) {
+    if (resourceNode_) {
+        resourceNode_->removeFromParent();
+        resourceNode_.reset();
+    }
+    auto node = engine::CSLoader::createNode(file);
+    if (!node) {
+        throw std::runtime_error(
+            fmt::format("ViewBase:createResoueceNode() - load resouce node from file \"{}\" failed", file));
+    }
+    resourceNode_ = node;
+    addChild(node);
+}
+
+void ViewBase::createResoueceBinding(const std::vector<ResourceBinding>& binding) {
+    if (!resourceNode_) {
+        throw std::runtime_error("ViewBase:createResoueceBinding() - not load resource node");
+    }
+    for (const auto& entry : binding) {
+        auto child = resourceNode_->getChildByName(entry.child);
+        if (entry.varname) {
+            entry.varname(*this, child);
+        }
+        auto widget = std::dynamic_pointer_cast<engine::Widget>(child);
+        for (const auto& event : entry.events) {
+            if (event.event != "touch" || !event.method || !widget) {
+                continue;
+            }
+            std::weak_ptr<ViewBase> weak = std::static_pointer_cast<ViewBase>(shared_from_this());
+            widget->addTouchEventListener(
+                [weak, method = event.method](engine::Widget* sender, engine::Widget::TouchEventType type) {
+                    if (auto view = weak.lock()) {
+                        method(*view, sender, type);
+                    }
+                });
+        }
+    }
 }
 
 std::shared_ptr<ViewBase> ViewBase::showWithScene(const std::optional<std::string>& transition, double time) {

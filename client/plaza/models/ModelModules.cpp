@@ -1,6 +1,7 @@
 #include "client/plaza/models/ModelModules.h"
 
 #include "base/ModuleRegistry.h"
+#include "client/plaza/models/ClientFrame.h"
 #include "client/plaza/models/GlobalSwitch.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/yl.h"
@@ -18,6 +19,17 @@ void registerModelModules() {
     add("client.plaza.models.yl", [] { yl().load(); });
     add("client.plaza.models.GlobalSwitch", [] { GlobalSwitch().onLoad(); });
     add("client.plaza.models.GlobalUserItem", [] { GlobalUserItem().onModuleLoad(); });
+
+    // The logon connection is made on first use; unloading the module drops it with its socket, retry
+    // timer and held requests.
+    base::ModuleInfo frame;
+    frame.name = "client.plaza.models.ClientFrame";
+    frame.load = [] {
+    };
+    frame.unload = [] {
+        ClientFrame::reset();
+    };
+    registry.add(std::move(frame));
 }
 
 } // namespace client

@@ -17,6 +17,8 @@
 
 namespace client {
 
+struct ArmatureRequest;
+
 // Widths of "A", "网", "a" and "2" in a font at a size, for the pixel-width cut.
 struct EllipsisConfig {
     double upperEnSize = 0;
@@ -95,9 +97,11 @@ struct YL {
     std::shared_ptr<nlohmann::json> payConfig;
     std::map<int, std::any> updateList; // kind -> the game's updater while it runs, or 0 when done
     int CHAT_WIAT_TIME = 0;
-    std::vector<std::string> armatureNameAddingList;
-    std::vector<std::string> armatureNameAsyncAddList;
-    int loadplistidx = 0;
+    // The toolkit's asynchronous armature queue (client/external/ExternalFunAnimation.h), by armature
+    // name: pending creation requests, whether the description has loaded, the sheet numbers.
+    std::map<std::string, std::vector<std::shared_ptr<ArmatureRequest>>> armatureNameAddingList;
+    std::map<std::string, bool> armatureNameAsyncAddList;
+    std::map<std::string, std::vector<int>> loadplistidx;
     std::string SpreadUrl;
 
     void load();
