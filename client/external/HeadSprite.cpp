@@ -4,6 +4,7 @@
 #include "base/app/models/AppDF.h"
 #include "base/external/ExternalFun.h"
 #include "base/logger.h"
+#include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunFiles.h"
 #include "client/external/ExternalFunSound.h"
 #include "client/external/Utils.h"
@@ -43,11 +44,6 @@ constexpr int kFrameZOrder = 1;
 
 engine::EventDispatcher& dispatcher() {
     return engine::Director::getInstance().getEventDispatcher();
-}
-
-HeadSprite::ToastFunction& toastFunction() {
-    static HeadSprite::ToastFunction fn;
-    return fn;
 }
 
 // The frames of fetched head images, by file name, held (and retained) until replaced.
@@ -302,10 +298,6 @@ std::string HeadSprite::pictureName(const std::string& url) {
         }
     }
     return name;
-}
-
-void HeadSprite::setToastFunction(ToastFunction fn) {
-    toastFunction() = std::move(fn);
 }
 
 // ---- Building ---------------------------------------------------------------------------------------
@@ -586,9 +578,8 @@ void HeadSprite::uploadFace(const std::string& path, const HeadRecord& record) {
             base::print{"head upload refused"};
             return;
         }
-        if (auto scene = engine::Director::getInstance().getRunningScene(); scene && toastFunction()) {
-            toastFunction()(*scene, yl().getLanguage("upload_completed"));
-        }
+        showToast(engine::Director::getInstance().getRunningScene().get(),
+                  yl().getLanguage("upload_completed"));
         Utils::getCustomid([](bool ok, const Json& value) {
             if (!ok || !value.is_object() ||
                 fields::integer(value, "code", std::numeric_limits<int>::min(),

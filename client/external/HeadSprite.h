@@ -114,10 +114,6 @@ public:
     // The address without "/", ".", ":", "+", "-", "?", "_" and "&".
     static std::string pictureName(const std::string& url);
 
-    // Where the upload's toast is shown; the toast module installs itself here when it loads.
-    using ToastFunction = std::function<void(engine::Node& scene, const std::string& text)>;
-    static void setToastFunction(ToastFunction fn);
-
     // ---- State ---------------------------------------------------------------------------------------
     float m_headSize = 0;
     std::optional<HeadRecord> m_useritem;

@@ -2,6 +2,8 @@
 // and reused; an unreadable download fetched again; the social-network picture uploaded (signed),
 // stored by the server and served back as the player's custom head.
 #include "client/external/HeadSprite.h"
+#include "engine/Label.h"
+#include "engine/ListView.h"
 #include "tests/client/HeadTestSupport.h"
 #include "tests/client/HttpRouteFixture.h"
 
@@ -137,8 +139,6 @@ protected:
         testsupport::writeFile(env.resources() + "language/resources_en.json",
                                R"({"upload_completed":"Upload completed"})");
         engine::Director::getInstance().runWithScene(engine::Scene::create());
-        HeadSprite::setToastFunction(
-            [this](engine::Node&, const std::string& text) { toasts.push_back(text); });
         // The social network's picture: any address that serves an image will do.
         const auto other = makePlayer("friend");
         pictureId = storeHead(other.userId, headtest::pngBytes(400, 400, 30));
@@ -150,7 +150,17 @@ protected:
         me.LogonTime = 0;
         picture = folder() + HeadSprite::pictureName(me.szThirdPartyUrl) + ".png";
     }
-    std::vector<std::string> toasts;
+    // The texts of the toasts on the running scene.
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> out;
+        const auto& scene = engine::Director::getInstance().getRunningScene();
+        if (auto list = scene ? scene->getChildByName<engine::ListView>("listView") : nullptr) {
+            for (const auto& item : list->getItems()) {
+                out.push_back(item->getChildByName<engine::Label>("toast_lab")->getString());
+            }
+        }
+        return out;
+    }
     int64_t pictureId = 0;
     std::string picture;
 };
@@ -163,7 +173,7 @@ TEST_F(HeadUploadTest, TheSocialPictureBecomesTheCustomHead) {
     ASSERT_TRUE(env.pumpUntil([&] { return client::GlobalUserItem().dwCustomID != 0; }));
 
     auto& me = client::GlobalUserItem();
-    EXPECT_EQ(toasts, std::vector<std::string>{"Upload completed"});
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Upload completed"});
     EXPECT_EQ(me.db_dwCustomID, me.dwCustomID);
     EXPECT_EQ(accountCustomId(player.userId), static_cast<int64_t>(me.dwCustomID));
     // The server keeps the resized picture as it was sent...
@@ -183,7 +193,7 @@ TEST_F(HeadUploadTest, ARefusedUploadTellsNothingAndChangesNoId) {
     auto head = HeadSprite::create(HeadSprite::NORMAL, client::HeadRecord::of(client::GlobalUserItem()), 100);
     ASSERT_TRUE(env.pumpUntil([&] { return env.logged("head upload refused"); }));
     EXPECT_EQ(shownTexture(*head), picture);
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(toasts().empty());
     EXPECT_EQ(client::GlobalUserItem().dwCustomID, 0u);
     EXPECT_FALSE(client::GlobalUserItem().db_dwCustomID);
     EXPECT_EQ(accountCustomId(player.userId).value_or(0), 0);

@@ -191,6 +191,11 @@ TEST_F(HeadTest, HeadsWaitingForADownloadReactOnlyToTheirFile) {
     const std::string file = folder(7) + "7_custom_3.qv";
     ASSERT_TRUE(waitFor([&] { return shownTexture(*a) == file && shownTexture(*b) == file; }));
     EXPECT_EQ(shown(*other), "Avatar2.png");
+
+    // A head that is gone reacts to nothing.
+    other.reset();
+    downloaded("8_custom_4.qv");
+    EXPECT_FALSE(fs::exists(folder(8) + HeadSprite::kIndexFile));
 }
 
 TEST_F(HeadTest, TheIndexNamesTheOneCurrentFileAndOlderFilesGo) {

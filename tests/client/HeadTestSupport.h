@@ -71,7 +71,6 @@ inline void setUpHeads(testsupport::ClientEnvironment& env) {
 
 inline void tearDownHeads() {
     base::ModuleRegistry::instance().unload("client.external.HeadSprite");
-    client::HeadSprite::setToastFunction(nullptr);
     native::clearCallbacks();
     engine::SpriteFrameCache::getInstance().reset();
     engine::TextureCache::getInstance().reset();
