@@ -57,7 +57,9 @@ std::string findDownloaded(const std::string& folder, const std::string& fileNam
 void finishDownload(const std::string& fileName, const std::string& folder, const std::string& md5,
                     bool unzip, const DownloadReportCallback& callback) {
     auto& files = engine::FileUtils::getInstance();
-    const std::string path = findDownloaded(folder, fileName);
+    // An installation package is tested where it was saved; an archive may also lie under the "0_" form
+    // of its name.
+    const std::string path = unzip ? findDownloaded(folder, fileName) : folder + fileName;
     if (path.empty()) {
         const bool temp = files.isFileExist(folder + fileName + ".tmp");
         removeWithTemp(folder + fileName);

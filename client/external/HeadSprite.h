@@ -51,8 +51,13 @@ struct HeadFrameParam {
 // cached on disk under "face/<user id>/" of the writable folder with an index "face.qv" naming the one
 // current file, and held as sprite frames (by file name) for the rest of the run.
 //
+// A fetched file that cannot be read as an image is deleted, so the next head of that user fetches it
+// again. The upload answers with a toast and the new custom id in GlobalUserItem.
+//
 // The content size is size x size; the face or image is the child m_spRender, centred and scaled to the
-// head (inside a clipping node with the stencil in CLIP mode). Main thread only.
+// head (inside a clipping node with the stencil in CLIP mode). Downloads and resizes report through the
+// native callbacks that the module "client.external.HeadSprite" registers when it loads, so callers
+// require it first. Main thread only.
 class HeadSprite : public engine::Sprite {
 public:
     using Ptr = std::shared_ptr<HeadSprite>;
