@@ -6,6 +6,7 @@
 #include "client/external/ToolkitModules.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
+#include "client/plaza/views/layer/other/RichLabel.h"
 
 #include <functional>
 #include <string>
@@ -39,6 +40,7 @@ void registerClientModules() {
     registerDialogModules();
     // The client copy of the manifest updater.
     registerHallUpdateModule();
+    registerRichLabelModule();
 }
 
 } // namespace client
