@@ -4,6 +4,7 @@
 #include "base/ModuleRegistry.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/views/MainScene.h"
 #include "base/app/views/layer/other/Toast.h"
 
 namespace base {
@@ -35,6 +36,9 @@ void registerBaseModules() {
     registry.add(module("base.app.views.layer.other.PopWait"));
     registry.add(module("base.app.views.layer.other.Toast", &loadToastModule));
     registry.add(module("base.app.controllers.GameloadRes"));
+    // The updater and the launcher scene.
+    registry.add(module("base.app.controllers.HallUpdate"));
+    registerMainSceneModule();
 }
 
 } // namespace base

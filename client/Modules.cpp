@@ -2,10 +2,12 @@
 
 #include "base/ModuleRegistry.h"
 #include "base/app/views/layer/other/Toast.h"
+#include "client/app/controllers/HallUpdate.h"
 #include "client/external/ToolkitModules.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
 #include "client/plaza/views/LogonModules.h"
+#include "client/plaza/views/layer/other/RichLabel.h"
 
 #include <functional>
 #include <string>
@@ -37,6 +39,9 @@ void registerClientModules() {
     registerToolkitModules();
     registerPlatformModules();
     registerDialogModules();
+    // The client copy of the manifest updater.
+    registerHallUpdateModule();
+    registerRichLabelModule();
     registerLogonModules();
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/ModuleRegistry.h"
 #include "client/external/ExternalFunLexicon.h"
+#include "client/external/HeadSprite.h"
 
 namespace client {
 
@@ -24,6 +25,10 @@ void registerToolkitModules() {
     registry.add(
         module("client.external.ExternalFun", &ExternalFun::loadLexicon, &ExternalFun::unloadLexicon));
     registry.add(module("client.external.Utils"));
+    // Head images: the two native callbacks and the retained system faces; unloading gives up the
+    // frames of fetched images.
+    registry.add(module("client.external.HeadSprite", &HeadSprite::loadModule, &HeadSprite::unloadModule));
+    registry.add(module("client.external.HeadInfo"));
 }
 
 } // namespace client

@@ -2,7 +2,7 @@
 
 namespace client {
 
-// Registers the toolkit modules ExternalFun and Utils (see base/ModuleRegistry.h).
+// Registers the toolkit modules ExternalFun, Utils, HeadSprite and HeadInfo (see base/ModuleRegistry.h).
 void registerToolkitModules();
 
 } // namespace client

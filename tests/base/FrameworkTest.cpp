@@ -124,6 +124,7 @@ TEST_F(FrameworkTest, RunOpensTheDefaultSceneFromTheLauncherViews) {
 }
 
 TEST_F(FrameworkTest, StartUpWithoutALauncherSceneEndsInTheLoggedNotFoundError) {
+    registry.remove("base.app.views.MainScene");
     env.clearLines();
     base::Logger::instance().reset();
     base::runMain();

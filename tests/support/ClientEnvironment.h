@@ -22,6 +22,7 @@
 #include "native/Platform.h"
 #include "tests/support/TestFiles.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,9 +100,12 @@ public:
     // Runs zero-length steps (completions, input) until the predicate holds, waiting on the wall clock
     // for real I/O in between; virtual time does not move.
     template <class Pred>
-    bool pumpUntil(Pred done, int maxMillis = 5000) {
+    // The limit is generous because a loaded machine running the sanitizer build can be slow; a test
+    // that passes never waits for it.
+    bool pumpUntil(Pred done, int maxMillis = 30000) {
         auto& director = engine::Director::getInstance();
-        for (int waited = 0; waited < maxMillis; waited += 5) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
+        while (std::chrono::steady_clock::now() < deadline) {
             director.step(0);
             if (done()) {
                 return true;

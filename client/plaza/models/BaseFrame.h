@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/plaza/models/ViewFrame.h"
 #include "native/ClientSocket.h"
 #include "native/CmdData.h"
 
@@ -13,13 +14,6 @@
 #include <string>
 
 namespace client {
-
-// The object whose optional hooks a connection calls: the hall while a room is entered, the game page
-// once it shows. The game connection declares the hooks on interfaces derived from this one.
-class ViewFrame {
-public:
-    virtual ~ViewFrame() = default;
-};
 
 // The connection base of the game-server connection: creates and connects the socket, routes its
 // events, sends, closes, turns socket errors into the texts the owner's callback receives, and keeps

@@ -30,6 +30,11 @@ void registerModelModules() {
         ClientFrame::reset();
     };
     registry.add(std::move(frame));
+
+    // The game connection and the game model base: code only, no module state (the hall owns its
+    // connection; the games derive their controllers from the model).
+    add("client.plaza.models.GameFrameEngine", [] {});
+    add("client.gamemodel.GameModel", [] {});
 }
 
 } // namespace client

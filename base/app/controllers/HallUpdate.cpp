@@ -1,0 +1,388 @@
+#include "base/app/controllers/HallUpdate.h"
+
+#include "base/app/models/AppDF.h"
+#include "base/logger.h"
+#include "engine/Actions.h"
+#include "engine/FileUtils.h"
+#include "native/Digest.h"
+#include "native/Download.h"
+#include "native/Platform.h"
+#include "native/SafePath.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <utility>
+
+namespace base {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// The suffix a fetched file carries until its digest has been checked.
+constexpr const char* kUnverifiedSuffix = ".unverified";
+
+// The text of a member, or nothing when it is absent or no text.
+std::optional<std::string> textOf(const json& entry, const char* key) {
+    const auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+// The entries of a manifest's `listdata` that carry a path. An entry whose path is a text but whose name
+// is missing or not a text is kept with an empty name, so the safety check refuses it.
+std::vector<UpdateFileEntry> entriesOf(const json& listdata) {
+    std::vector<UpdateFileEntry> out;
+    for (const auto& item : listdata) {
+        if (!item.is_object()) {
+            continue;
+        }
+        auto path = textOf(item, "path");
+        if (!path) {
+            continue;
+        }
+        out.push_back(
+            {std::move(*path), textOf(item, "name").value_or(""), textOf(item, "md5").value_or("")});
+    }
+    return out;
+}
+
+// The entries of a manifest text; nothing when it does not decode or has no `listdata` list.
+std::optional<std::vector<UpdateFileEntry>> decodeManifest(const json* table) {
+    if (!table || !table->is_object()) {
+        return std::nullopt;
+    }
+    const auto it = table->find("listdata");
+    if (it == table->end() || !it->is_array()) {
+        return std::nullopt;
+    }
+    return entriesOf(*it);
+}
+
+// A manifest path is "" or a safe relative folder ending in "/"; a name is a safe relative path.
+bool safeNames(const UpdateFileEntry& entry) {
+    if (!entry.path.empty()) {
+        if (entry.path.back() != '/' ||
+            !native::isSafeRelativePath(entry.path.substr(0, entry.path.size() - 1))) {
+            return false;
+        }
+    }
+    return !entry.name.empty() && native::isSafeRelativePath(entry.name);
+}
+
+bool sameDigest(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool within(const fs::path& inner, const fs::path& outer) {
+    const auto rel = inner.lexically_normal().lexically_relative(outer.lexically_normal());
+    return !rel.empty() && *rel.begin() != ".." && rel.native() != ".";
+}
+
+} // namespace
+
+ManifestUpdater::ManifestUpdater(Copy copy, std::string newfileurl, std::string savepath, std::string curfile,
+                                 std::string downUrl)
+    : copy_(std::move(copy))
+    , _newfileurl(std::move(newfileurl))
+    , _savepath(std::move(savepath))
+    , _curfile(std::move(curfile))
+    , _downUrl(std::move(downUrl)) {}
+
+ManifestUpdater::~ManifestUpdater() = default;
+
+std::string ManifestUpdater::getUpdateFileName() const {
+    if (_downIndex < 1 || _downIndex > static_cast<int>(_downList.size())) {
+        return "";
+    }
+    return _downList[static_cast<size_t>(_downIndex - 1)].name;
+}
+
+// The folder a file of that manifest path is saved in, normalised ("download/201/../201/res/" is
+// "download/201/res/").
+std::string ManifestUpdater::folderOf(const std::string& path) const {
+    std::string folder = fs::path(_savepath + copy_.saveRelative + path).lexically_normal().string();
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+// The package folder: the folder holding the "res/" folder of the local manifest (writable + "base/",
+// writable + "client/", writable + "download/201/").
+std::string ManifestUpdater::packageFolder() const {
+    return fs::path(_curfile).parent_path().parent_path().string();
+}
+
+bool ManifestUpdater::entryInside(const UpdateFileEntry& entry) const {
+    return safeNames(entry) && within(fs::path(folderOf(entry.path) + entry.name), packageFolder());
+}
+
+bool ManifestUpdater::listenerAlive() const {
+    return !_listener.expired();
+}
+
+void ManifestUpdater::start(std::weak_ptr<engine::Node> listener, Sink sink) {
+    _listener = std::move(listener);
+    sink_ = std::move(sink);
+    _downList.clear();
+    _downIndex = 1;
+    _retryCount = kRetries;
+    started_ = true;
+
+    if (!native::createDirectory(_savepath)) {
+        fail(copy_.folderFailMessage);
+        return;
+    }
+
+    auto self = shared_from_this();
+    onHttpJsionTable(_newfileurl, "GET", "", [self](const json* table, const std::string* text) {
+        const auto server = decodeManifest(table);
+        self->onServerManifest(text, server.has_value(), server.value_or(std::vector<UpdateFileEntry>{}));
+    });
+}
+
+void ManifestUpdater::onServerManifest(const std::string* text, bool decoded,
+                                       const std::vector<UpdateFileEntry>& server) {
+    if (!listenerAlive()) {
+        print{"manifest update stopped: its listener is gone"};
+        return;
+    }
+    _response = text ? *text : "";
+    if (!decoded) {
+        fail("Failed to get server list!");
+        return;
+    }
+
+    // Nothing is deleted or fetched unless every entry of the server's manifest is safe.
+    for (const auto& entry : server) {
+        if (!entryInside(entry)) {
+            print{"manifest entry refused, it leaves its package folder:", entry.path + entry.name};
+            fail("The download information is damaged!");
+            return;
+        }
+    }
+
+    // The local manifest: missing, empty, undecodable or without `listdata` counts as empty.
+    std::vector<UpdateFileEntry> local;
+    const std::string localText = engine::FileUtils::getInstance().getStringFromFile(_curfile);
+    if (!localText.empty()) {
+        const json parsed = json::parse(localText, nullptr, false);
+        if (!parsed.is_discarded()) {
+            local = decodeManifest(&parsed).value_or(std::vector<UpdateFileEntry>{});
+        }
+    }
+
+    // Files no longer listed by the server go first.
+    std::set<std::pair<std::string, std::string>> listed;
+    for (const auto& entry : server) {
+        listed.emplace(entry.path, entry.name);
+    }
+    for (const auto& entry : local) {
+        if (listed.count({entry.path, entry.name})) {
+            continue;
+        }
+        if (!entryInside(entry)) {
+            print{"stale manifest entry left alone, it leaves its package folder:", entry.path + entry.name};
+            continue;
+        }
+        std::error_code ec;
+        fs::remove(folderOf(entry.path) + entry.name, ec);
+    }
+
+    // New files and files whose digest text changed, in manifest order.
+    for (const auto& entry : server) {
+        const auto known = std::find_if(local.begin(), local.end(), [&](const UpdateFileEntry& l) {
+            return l.path == entry.path && l.name == entry.name;
+        });
+        if (known != local.end() && known->md5 == entry.md5) {
+            continue;
+        }
+        _downList.push_back(entry);
+    }
+
+    const int count = static_cast<int>(_downList.size());
+    if (sink_.begin) {
+        sink_.begin(count);
+    }
+    if (!listenerAlive()) {
+        return;
+    }
+    if (count > 0) {
+        _retryCount = kRetries;
+        _downIndex = 1;
+        UpdateFile();
+        return;
+    }
+    if (finish()) {
+        sink_.result(true, "", 0);
+    }
+}
+
+// Writes the server's manifest as the local one and runs the copy's after-success step. Gives false
+// (after reporting the failure) when the manifest cannot be written.
+bool ManifestUpdater::finish() {
+    auto& files = engine::FileUtils::getInstance();
+    native::createDirectory(fs::path(_curfile).parent_path().string());
+    if (!files.writeStringToFile(_response, _curfile)) {
+        print{"the local manifest cannot be written:", _curfile};
+        fail(copy_.folderFailMessage);
+        return false;
+    }
+    if (copy_.afterSuccess) {
+        copy_.afterSuccess();
+    }
+    return listenerAlive();
+}
+
+void ManifestUpdater::fail(const std::string& message) {
+    if (listenerAlive() && sink_.result) {
+        sink_.result(false, message, std::nullopt);
+    }
+}
+
+void ManifestUpdater::scheduleUpdateFile() {
+    auto node = _listener.lock();
+    if (!node) {
+        print{"manifest update stopped: its listener is gone"};
+        return;
+    }
+    auto self = shared_from_this();
+    node->runAction(engine::CallFunc::create([self] { self->UpdateFile(); }));
+}
+
+void ManifestUpdater::UpdateFile() {
+    if (!started_ || _downIndex < 1 || _downList.empty()) {
+        fail("The download information is damaged!");
+        return;
+    }
+    const int total = static_cast<int>(_downList.size());
+    if (_downIndex == total + 1) {
+        if (finish()) {
+            sink_.result(true, "", total);
+        }
+        return;
+    }
+    if (_downIndex > total + 1) {
+        fail("The download information is damaged!");
+        return;
+    }
+
+    const UpdateFileEntry& entry = _downList[static_cast<size_t>(_downIndex - 1)];
+    const std::string url = _downUrl + entry.path + entry.name;
+    const std::string folder = folderOf(entry.path);
+    if (copy_.logFiles) {
+        print{"热更新下载url：" + url};
+        print{"热更新下载路径：" + entry.name};
+        print{"热更新目标路径：" + folder};
+    }
+
+    // The file arrives under a temporary name and is moved into place once its digest is checked.
+    const std::string unverified = entry.name + kUnverifiedSuffix;
+    std::error_code ec;
+    fs::remove(folder + unverified, ec);
+    auto self = shared_from_this();
+    native::downFileAsync(url, unverified, folder, [self](int code, const native::CallbackValue& value) {
+        int sub = 0;
+        std::string path;
+        if (const auto* n = std::get_if<int64_t>(&value)) {
+            sub = static_cast<int>(*n);
+        } else if (const auto* s = std::get_if<std::string>(&value)) {
+            path = *s;
+        }
+        self->onDownload(code, sub, path);
+    });
+}
+
+void ManifestUpdater::onDownload(int code, int subCode, const std::string& unverifiedPath) {
+    if (!listenerAlive()) {
+        return;
+    }
+    const int total = static_cast<int>(_downList.size());
+    if (_downIndex < 1 || _downIndex > total) {
+        return;
+    }
+    const UpdateFileEntry& entry = _downList[static_cast<size_t>(_downIndex - 1)];
+
+    if (code == AppDF::DOWN_PRO_INFO) {
+        if (sink_.progress) {
+            sink_.progress(subCode, entry.name, static_cast<double>(_downIndex) / (total + 1) * 100.0);
+        }
+        return;
+    }
+
+    if (code == AppDF::DOWN_COMPELETED) {
+        const std::string folder = folderOf(entry.path);
+        const std::string received =
+            unverifiedPath.empty() ? folder + entry.name + kUnverifiedSuffix : unverifiedPath;
+        std::error_code ec;
+        if (!sameDigest(native::MD5File(received), entry.md5)) {
+            fs::remove(received, ec);
+            print{"downloaded file does not match its manifest digest:", entry.path + entry.name};
+            code = native::kDownFailed;
+            subCode = kDigestMismatch;
+        } else {
+            fs::rename(received, folder + entry.name, ec);
+            if (ec) {
+                fs::remove(received, ec);
+                fail(copy_.downloadFailMessage(AppDF::DOWN_ERROR_CREATEFILE, 0));
+                return;
+            }
+            _retryCount = kRetries;
+            ++_downIndex;
+            scheduleUpdateFile();
+            return;
+        }
+    }
+
+    if ((subCode == kRetriedSubCode || subCode == kDigestMismatch) && _retryCount > 0) {
+        --_retryCount;
+        scheduleUpdateFile();
+        return;
+    }
+    fail(copy_.downloadFailMessage(code, subCode));
+}
+
+ClientUpdate::ClientUpdate(std::string newfileurl, std::string savepath, std::string curfile,
+                           std::string downUrl)
+    : ManifestUpdater(Copy{"",
+                           "Failed to create folder!",
+                           [](int code, int sub) {
+                               return "download failed main:" + std::to_string(code) +
+                                      "sub:" + std::to_string(sub);
+                           },
+                           true,
+                           {}},
+                      std::move(newfileurl), std::move(savepath), std::move(curfile), std::move(downUrl)) {}
+
+std::shared_ptr<ClientUpdate> ClientUpdate::create(std::string newfileurl, std::string savepath,
+                                                   std::string curfile, std::string downUrl) {
+    return std::make_shared<ClientUpdate>(std::move(newfileurl), std::move(savepath), std::move(curfile),
+                                          std::move(downUrl));
+}
+
+void ClientUpdate::upDateClientWith(std::weak_ptr<engine::Node> node, UpdateListener* listener) {
+    Sink sink;
+    sink.begin = [listener](int count) {
+        return listener->onUpdateBegin(count);
+    };
+    sink.progress = [listener](double filePercent, const std::string& name, double totalPercent) {
+        listener->onUpdateProgress(filePercent, name, totalPercent);
+    };
+    sink.result = [listener](bool good, const std::string& message, std::optional<int> count) {
+        listener->onUpdateResult(good, message, count);
+    };
+    start(std::move(node), std::move(sink));
+}
+
+} // namespace base
