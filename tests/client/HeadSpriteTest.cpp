@@ -161,8 +161,10 @@ TEST_F(HeadTest, AResizeReportOfAnotherPathIsIgnored) {
     const std::string file = folder(5) + "5_custom_9.qv";
     headtest::writePng(file, 100, 100);
     auto head = HeadSprite::create(HeadSprite::NORMAL, user(5, 9, 3), 100);
+    // Reports for other files are not this head's: neither moves it to the custom image. (A failure report
+    // for its own file would delete the file, racing the real resize that is under way.)
     native::invokeNamed(native::kFaceResizeListener, {file + "x", file + "x"});
-    native::invokeNamed(native::kFaceResizeListener, {file, std::string()});
+    native::invokeNamed(native::kFaceResizeListener, {file, file + "y"});
     EXPECT_EQ(shown(*head), "Avatar3.png");
     ASSERT_TRUE(waitFor([&] { return shownTexture(*head) == file; }));
 }
