@@ -304,28 +304,41 @@ void showWaitingTip(const std::shared_ptr<engine::Node>& parent, int zOrder) {
 
 namespace {
 
-// One step of the strip; the next one follows 1 s later while the picture is visible.
-void waitStep(int step) {
-    auto sprite = waitingTip().sprite.lock();
-    if (!sprite || !sprite->isVisible()) {
-        return;
-    }
-    sprite->setTextureRect(
+void showWaitStep(engine::Sprite& sprite, int step) {
+    sprite.setTextureRect(
         {0, 0, kWaitBaseWidth + static_cast<float>(step - 1) * kWaitStepWidth, kWaitHeight});
-    const int next = step % kWaitSteps + 1;
-    auto again = base::performWithDelay(
-        sprite, [next] { waitStep(next); }, 1);
-    again->setTag(kWaitActionTag);
 }
 
 } // namespace
 
 void waitNextGame(int step) {
-    // A strip shown again starts over instead of running a second cycle beside the first.
-    if (auto sprite = waitingTip().sprite.lock()) {
-        sprite->stopActionByTag(kWaitActionTag);
+    auto sprite = waitingTip().sprite.lock();
+    if (!sprite) {
+        return;
     }
-    waitStep(step);
+    // A strip shown again starts over instead of running a second cycle beside the first.
+    sprite->stopActionByTag(kWaitActionTag);
+    if (!sprite->isVisible()) {
+        return;
+    }
+    showWaitStep(*sprite, step);
+    // One repeating action, so that the steps stay 1 s apart whatever the frame rate.
+    auto current = std::make_shared<int>(step);
+    auto cycle = engine::RepeatForever::create(engine::Sequence::create(
+        engine::DelayTime::create(1), engine::CallFunc::create([current](engine::Node* node) {
+            auto* picture = dynamic_cast<engine::Sprite*>(node);
+            if (!picture) {
+                return;
+            }
+            if (!picture->isVisible()) {
+                picture->stopActionByTag(kWaitActionTag);
+                return;
+            }
+            *current = *current % kWaitSteps + 1;
+            showWaitStep(*picture, *current);
+        })));
+    cycle->setTag(kWaitActionTag);
+    sprite->runAction(cycle);
 }
 
 void closeWaitingTip() {

@@ -1,6 +1,5 @@
 #include "client/public/ScrollDigital.h"
 
-#include "base/external/ExternalFun.h"
 #include "engine/Actions.h"
 #include "engine/ClippingNode.h"
 #include "engine/Ease.h"
@@ -10,6 +9,7 @@
 #include <fmt/printf.h>
 
 #include <cctype>
+#include <vector>
 
 namespace client {
 namespace {
@@ -153,33 +153,48 @@ void ScrollDigital::updateDigital_pool(double number) {
     hasNumber_ = true;
     const std::string text = poolText(number);
     zeroPlacesLeftOf(text.size());
-    runDigitalAction__pool(kPlaces, text, static_cast<int>(text.size()) - 1);
+    runDigitalAction__pool(kPlaces, text);
 }
 
-void ScrollDigital::runDigitalAction__pool(int place, const std::string& text, int charIndex) {
-    for (; charIndex >= 0 && place >= 1; --charIndex, --place) {
-        const char c = text[static_cast<size_t>(charIndex)];
+void ScrollDigital::rollTo(int place, int digit) {
+    Strip* s = strip(place);
+    if (!s) {
+        return;
+    }
+    s->sprite->stopAllActions();
+    s->sprite->setPositionY(digitY(digit) - kBounce);
+    s->sprite->runAction(bounceUp());
+}
+
+void ScrollDigital::runDigitalAction__pool(int place, const std::string& text) {
+    // Walks the text from its last character and the places from `place` leftwards: a digit that
+    // differs from the one its place shows or is to show rolls, and the next place follows 0.3 s later;
+    // an unchanged digit and the point cost no time. The first roll starts at once.
+    std::vector<std::shared_ptr<engine::FiniteTimeAction>> steps;
+    std::weak_ptr<engine::Node> weak = shared_from_this();
+    bool first = true;
+    for (size_t i = text.size(); i-- > 0 && place >= 1; --place) {
+        const char c = text[i];
         Strip* s = isDigit(c) ? strip(place) : nullptr;
         const int digit = c - '0';
         if (!s || s->digit == digit) {
             continue;
         }
-        s->sprite->stopAllActions();
-        s->sprite->setPositionY(digitY(digit) - kBounce);
-        s->sprite->runAction(bounceUp());
         s->digit = digit;
-        if (charIndex > 0 && place > 1) {
-            std::weak_ptr<engine::Node> weak = shared_from_this();
-            base::performWithDelay(
-                shared_from_this(),
-                [weak, place, text, charIndex] {
-                    if (auto self = std::static_pointer_cast<ScrollDigital>(weak.lock())) {
-                        self->runDigitalAction__pool(place - 1, text, charIndex - 1);
-                    }
-                },
-                kPoolRollGap);
+        if (first) {
+            rollTo(place, digit);
+            first = false;
+            continue;
         }
-        return;
+        steps.push_back(engine::DelayTime::create(kPoolRollGap));
+        steps.push_back(engine::CallFunc::create([weak, place, digit] {
+            if (auto self = std::static_pointer_cast<ScrollDigital>(weak.lock())) {
+                self->rollTo(place, digit);
+            }
+        }));
+    }
+    if (!steps.empty()) {
+        runAction(engine::Sequence::create(std::move(steps)));
     }
 }
 
@@ -214,37 +229,35 @@ void ScrollDigital::updateDigital(std::optional<double> number, std::optional<do
         }
     }
     const double lead = speed.value_or(1) - 1;
-    std::weak_ptr<engine::Node> weak = shared_from_this();
-    base::performWithDelay(
-        shared_from_this(),
-        [weak, text] {
-            if (auto self = std::static_pointer_cast<ScrollDigital>(weak.lock())) {
-                self->runAnimationTonum(kPlaces, text);
-            }
-        },
-        lead > 0 ? lead : kShortestLead);
+    runAnimationTonum(kPlaces, lead > 0 ? lead : kShortestLead);
 }
 
-void ScrollDigital::runAnimationTonum(int place, const std::string& text) {
-    if (place == kPointPlace) {
-        --place;
-    }
-    if (Strip* s = strip(place)) {
-        s->stopFlag = true;
-    }
-    if (place <= 1) {
-        isStopPool = false;
-        return;
-    }
+void ScrollDigital::runAnimationTonum(int place, double lead) {
+    std::vector<std::shared_ptr<engine::FiniteTimeAction>> steps;
     std::weak_ptr<engine::Node> weak = shared_from_this();
-    base::performWithDelay(
-        shared_from_this(),
-        [weak, place, text] {
-            if (auto self = std::static_pointer_cast<ScrollDigital>(weak.lock())) {
-                self->runAnimationTonum(place - 1, text);
+    double wait = lead;
+    for (; place >= 1; --place) {
+        if (place == kPointPlace) {
+            continue;
+        }
+        steps.push_back(engine::DelayTime::create(wait));
+        steps.push_back(engine::CallFunc::create([weak, place] {
+            auto self = std::static_pointer_cast<ScrollDigital>(weak.lock());
+            if (!self) {
+                return;
             }
-        },
-        kSpinStopGap);
+            if (Strip* s = self->strip(place)) {
+                s->stopFlag = true;
+            }
+            if (place == 1) {
+                self->isStopPool = false;
+            }
+        }));
+        wait = kSpinStopGap;
+    }
+    if (!steps.empty()) {
+        runAction(engine::Sequence::create(std::move(steps)));
+    }
 }
 
 void ScrollDigital::runDigitalAction(int place) {
@@ -254,12 +267,13 @@ void ScrollDigital::runDigitalAction(int place) {
     }
     const float x = s->sprite->getPositionX();
     std::weak_ptr<engine::Node> weak = shared_from_this();
-    s->sprite->runAction(engine::Sequence::create(
+    auto spin = engine::RepeatForever::create(engine::Sequence::create(
         engine::MoveTo::create(s->runSeconds, {x, kSpinBottomY}), engine::CallFunc::create([weak, place] {
             if (auto self = std::static_pointer_cast<ScrollDigital>(weak.lock())) {
                 self->onRunEnd(place);
             }
         })));
+    s->sprite->runAction(spin);
 }
 
 void ScrollDigital::onRunEnd(int place) {
@@ -267,12 +281,13 @@ void ScrollDigital::onRunEnd(int place) {
     if (!s) {
         return;
     }
+    // The run down has ended: the strip jumps back to the top and runs again, unless it was flagged.
     s->sprite->setPositionY(digitY(kSpinTopDigit));
     if (!s->stopFlag) {
-        runDigitalAction(place);
         return;
     }
     s->stopFlag = false;
+    s->sprite->stopAllActions();
     s->digit = s->target;
     const float x = s->sprite->getPositionX();
     const float y = digitY(s->target);

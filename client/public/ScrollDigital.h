@@ -56,11 +56,13 @@ public:
     void updateDigital(std::optional<double> number = std::nullopt,
                        std::optional<double> speed = std::nullopt, bool fromPool = false);
 
-    // The steps of the two movements: the spin's stop chain from a place leftwards, one strip's run down
-    // during a spin, and the pool roll from a place leftwards over the text's characters.
-    void runAnimationTonum(int place, const std::string& text);
+    // The steps of the two movements: the spin's stop chain (after the lead, a place every 0.6 s from
+    // the place leftwards, the point passed over), one strip's spin (runs down until it is flagged), and
+    // the pool roll over the text's characters from the place leftwards (a roll every 0.3 s). Each chain
+    // is one action of the counter, so its steps keep their spacing whatever the frame rate.
+    void runAnimationTonum(int place, double lead);
     void runDigitalAction(int place);
-    void runDigitalAction__pool(int place, const std::string& text, int charIndex);
+    void runDigitalAction__pool(int place, const std::string& text);
 
     // The digit a place shows or is to show (nothing for the point, or while a spin has not stopped it).
     std::optional<int> digitAt(int place) const;
@@ -80,7 +82,7 @@ private:
         std::shared_ptr<engine::Sprite> sprite;
         std::optional<int> digit;
         bool stopFlag = false;
-        int target = 0;
+        int target = 0; // the digit a spin stops at
         double runSeconds = 0.25;
     };
 
@@ -88,6 +90,7 @@ private:
     Strip* strip(int place);
     void putAt(Strip& s, int digit);
     void onRunEnd(int place);
+    void rollTo(int place, int digit);
     void zeroPlacesLeftOf(size_t textLength);
 
     std::shared_ptr<engine::ClippingNode> window_;
