@@ -8,6 +8,7 @@
 #include "client/plaza/models/ModelModules.h"
 #include "client/plaza/views/LogonModules.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
+#include "client/public/PublicModules.h"
 
 #include <functional>
 #include <string>
@@ -43,6 +44,7 @@ void registerClientModules() {
     registerHallUpdateModule();
     registerRichLabelModule();
     registerLogonModules();
+    registerPublicModules();
 }
 
 } // namespace client

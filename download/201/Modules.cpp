@@ -1,0 +1,11 @@
+#include "download/201/Modules.h"
+
+#include "download/201/views/RoomModules.h"
+
+namespace game201 {
+
+void registerGameModules() {
+    registerRoomViewModules();
+}
+
+} // namespace game201
