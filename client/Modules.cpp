@@ -7,6 +7,7 @@
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
+#include "client/plaza/views/layer/plaza/GameListModules.h"
 
 #include <functional>
 #include <string>
@@ -41,6 +42,7 @@ void registerClientModules() {
     // The client copy of the manifest updater.
     registerHallUpdateModule();
     registerRichLabelModule();
+    registerGameListModules();
 }
 
 } // namespace client
