@@ -6,6 +6,7 @@
 #include "client/external/ToolkitModules.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
+#include "client/plaza/views/HallModules.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
 
@@ -42,6 +43,7 @@ void registerClientModules() {
     // The client copy of the manifest updater.
     registerHallUpdateModule();
     registerRichLabelModule();
+    registerHallModules();
     registerGameListModules();
 }
 
