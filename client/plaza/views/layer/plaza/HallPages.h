@@ -20,8 +20,9 @@ class HallPages {
 public:
     virtual ~HallPages() = default;
 
-    // The application object: the game list, the server configuration and the version store.
-    virtual base::MyApp& getApp() = 0;
+    // The application object: the game list, the server configuration and the version store; null
+    // when there is none.
+    virtual std::shared_ptr<base::MyApp> getApp() = 0;
     // The hall layout's game-tile panel ("panel_root"), or null when the hall has none.
     virtual std::shared_ptr<engine::Node> roomPanel() = 0;
 

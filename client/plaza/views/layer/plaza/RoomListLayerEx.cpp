@@ -131,15 +131,18 @@ bool RoomListLayer::isSafeModuleFolder(const std::string& module) {
 
 RoomListLayer::Ptr RoomListLayer::create(std::shared_ptr<HallPages> hall, bool quickStart) {
     auto layer = std::make_shared<RoomListLayer>(std::move(hall), quickStart);
-    auto& config = layer->hall_->getApp().serverConfig();
+    const auto app = layer->hall_->getApp();
+    const nlohmann::json config = app ? app->serverConfig() : nlohmann::json::object();
     // The loading overlay of the feature screens looks up a game's loading picture here.
     if (const auto it = config.find("name_type"); it != config.end() && it->is_object()) {
         GlobalUserItem().tb_gameType = std::make_shared<nlohmann::json>(*it);
     } else {
         GlobalUserItem().tb_gameType = std::make_shared<nlohmann::json>(nlohmann::json::object());
     }
-    *layer->m_downUrlLsit = config.value("downUrlLsit", nlohmann::json());
-    *layer->m_game_ver_list = config.value("game_ver_list", nlohmann::json());
+    if (config.is_object()) {
+        *layer->m_downUrlLsit = config.value("downUrlLsit", nlohmann::json());
+        *layer->m_game_ver_list = config.value("game_ver_list", nlohmann::json());
+    }
     layer->loadEnterRoomCounts();
 
     if (auto panel = layer->hall_->roomPanel()) {
@@ -207,12 +210,14 @@ void RoomListLayer::wireTile(const std::shared_ptr<engine::Node>& tile, int kind
 void RoomListLayer::onTileReleased(int kind, const std::shared_ptr<engine::Node>& tile) {
     hall_->setGameInfo(nullptr);
     const std::string kindText = std::to_string(kind);
-    for (const auto& item : hall_->getApp()._gameList) {
-        if (item.KindID == kindText) {
-            auto entry = std::make_shared<base::GameListItem>(item);
-            hall_->setGameInfo(entry);
-            btnTouched(entry, tile);
-            return;
+    if (const auto app = hall_->getApp()) {
+        for (const auto& item : app->_gameList) {
+            if (item.KindID == kindText) {
+                auto entry = std::make_shared<base::GameListItem>(item);
+                hall_->setGameInfo(entry);
+                btnTouched(entry, tile);
+                return;
+            }
         }
     }
     toast(kNoGameInfoText);
@@ -303,7 +308,8 @@ void RoomListLayer::loadGame(const Entry& entry, const std::shared_ptr<engine::N
         toast(entry->GameName + language("game_tips_2"));
         return;
     }
-    const double stored = kind ? hall_->getApp().getVersionMgr()->getGameVersion(*kind) : 0;
+    const auto versions = versionStore();
+    const double stored = kind && versions ? versions->getGameVersion(*kind) : 0;
     if (onWindows()) {
         ready(entry);
         return;
@@ -323,7 +329,11 @@ void RoomListLayer::loadGame(const Entry& entry, const std::shared_ptr<engine::N
 
 std::optional<std::string> RoomListLayer::pickMirror() const {
     const char* key = base::appdf().typeID == 1 ? "game_res_downloadUrl_64" : "game_res_downloadUrl";
-    const auto& config = hall_->getApp().serverConfig();
+    const auto app = hall_->getApp();
+    if (!app || !app->serverConfig().is_object()) {
+        return std::nullopt;
+    }
+    const auto& config = app->serverConfig();
     const auto it = config.find(key);
     if (it == config.end() || !it->is_array()) {
         return std::nullopt;
@@ -395,7 +405,7 @@ void RoomListLayer::downloadGame(const Entry& entry, const std::shared_ptr<engin
     const std::string name = entry->GameName;
     // The version store outlives a page; the mark is process-wide and must end with the download even
     // when the page is gone, or the hall would refuse log-out for good.
-    auto versions = hall_->getApp().getVersionMgr();
+    auto versions = versionStore();
     native::downFileAsync(address, fileName, folder, [=](int code, const native::CallbackValue& value) {
         if (code == base::AppDF::DOWN_PRO_INFO) {
             if (auto self = weak.lock()) {
@@ -416,7 +426,7 @@ void RoomListLayer::downloadGame(const Entry& entry, const std::shared_ptr<engin
         native::unZipAsync(archive, folder, [=](int result) {
             unmarkDownload(kind);
             engine::FileUtils::getInstance().removeFile(archive);
-            if (result == 1) {
+            if (result == 1 && versions) {
                 versions->setGameVersion(engine::PlistValue(version), kind);
             }
             auto self = weak.lock();
@@ -487,11 +497,12 @@ void RoomListLayer::onUpdateResult(bool good, const std::string& message, int ki
     if (good) {
         hideGameProgress(kind, true);
         const auto remembered = _downgameinfo.find(kind);
-        if (remembered != _downgameinfo.end() && remembered->second) {
-            for (const auto& item : hall_->getApp()._gameList) {
+        const auto app = hall_->getApp();
+        const auto versions = versionStore();
+        if (app && versions && remembered != _downgameinfo.end() && remembered->second) {
+            for (const auto& item : app->_gameList) {
                 if (item.KindID == remembered->second->KindID) {
-                    hall_->getApp().getVersionMgr()->setGameVersion(engine::PlistValue(item.ServerResVersion),
-                                                                    kind);
+                    versions->setGameVersion(engine::PlistValue(item.ServerResVersion), kind);
                     break;
                 }
             }
@@ -632,7 +643,8 @@ bool RoomListLayer::isShowDownload(const base::GameListItem* entry) const {
     if (onWindows()) {
         return false;
     }
-    const double stored = hall_->getApp().getVersionMgr()->getGameVersion(*kind);
+    const auto versions = versionStore();
+    const double stored = versions ? versions->getGameVersion(*kind) : 0;
     if (stored <= 0 || stored < entry->ServerResVersion) {
         return true;
     }
@@ -641,10 +653,13 @@ bool RoomListLayer::isShowDownload(const base::GameListItem* entry) const {
 }
 
 bool RoomListLayer::checkSeverCloseTiyan(int roomId) const {
-    const auto& config = hall_->getApp().serverConfig();
+    const auto app = hall_->getApp();
     double limit = 0;
-    if (const auto it = config.find("experienceLimit"); it != config.end() && it->is_object()) {
-        limit = json::number(*it, std::to_string(roomId)).value_or(0);
+    if (app && app->serverConfig().is_object()) {
+        const auto& config = app->serverConfig();
+        if (const auto it = config.find("experienceLimit"); it != config.end() && it->is_object()) {
+            limit = json::number(*it, std::to_string(roomId)).value_or(0);
+        }
     }
     if (limit == 0) {
         return true;
@@ -694,6 +709,11 @@ void RoomListLayer::updateEnterGameInfo(const Entry& entry) {
 }
 
 // ---- Helpers ----------------------------------------------------------------------------------------
+
+std::shared_ptr<base::Version> RoomListLayer::versionStore() const {
+    const auto app = hall_->getApp();
+    return app ? app->getVersionMgr() : nullptr;
+}
 
 std::string RoomListLayer::language(const std::string& key) const {
     return yl().getLanguage(key);

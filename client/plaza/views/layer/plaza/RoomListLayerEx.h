@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace base {
+class Version;
+}
+
 namespace engine {
 class Label;
 class ProgressTimer;
@@ -128,6 +132,7 @@ private:
     // A uniformly random mirror of the build's game mirror list, drawn anew each time.
     std::optional<std::string> pickMirror() const;
     void loadEnterRoomCounts();
+    std::shared_ptr<base::Version> versionStore() const;
     std::string language(const std::string& key) const;
     void toast(const std::string& text);
 
