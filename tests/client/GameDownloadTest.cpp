@@ -135,9 +135,19 @@ TEST_F(GameDownloadTest, AGameNeverInstalledIsFetchedUnpackedAndEnteredOnTheNext
     EXPECT_FALSE(look->arrowShown);
     EXPECT_TRUE(RoomListLayer::isMarked(201));
     EXPECT_TRUE(client::GlobalUserItem().bIsGameListDownload);
+    // The configuration's picture variants, for the loading overlays of the feature screens.
+    ASSERT_TRUE(client::GlobalUserItem().tb_gameType);
+    EXPECT_EQ((*client::GlobalUserItem().tb_gameType)["211"], 2);
 
     tap(1);
     EXPECT_TRUE(toasted(kBusyText));
+    // A progress report: the whole percent on the label, the timer at the percent.
+    layer->showGameProgress(201, 42.6);
+    look = maskLook(tile(1));
+    EXPECT_EQ(look->label, "43%");
+    EXPECT_TRUE(look->labelShown);
+    EXPECT_FALSE(look->arrowShown);
+    EXPECT_FLOAT_EQ(look->percent, 42.6f);
 
     ASSERT_TRUE(settle());
     EXPECT_EQ(readFile(gameFile("plaza/table.txt")), "felt");
@@ -307,6 +317,43 @@ TEST_F(GameDownloadTest, AConfigurationWithoutGameMirrorsEndsTheDownloadAtOnce) 
     EXPECT_FALSE(client::GlobalUserItem().bIsGameListDownload);
     EXPECT_TRUE(toasted(kDownloadFailedText));
     EXPECT_EQ(storedVersion(), 0);
+}
+
+// The marks are the whole process's: a download that ends after its page is gone still clears its
+// mark (or the hall would refuse log-out for good) and installs what it fetched.
+TEST_F(GameDownloadTest, ADownloadOutlivingItsPageStillEndsItsMarkAndStoresItsVersion) {
+    platform.httpFaults().setFileDelay("download/201.zip", 200ms, 1);
+    tap(1);
+    ASSERT_TRUE(RoomListLayer::isMarked(201));
+    layer->removeFromParent();
+    layer.reset();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(client::GlobalUserItem().bIsGameListDownload);
+    EXPECT_EQ(storedVersion(), platform.publisher().version("201"));
+    EXPECT_FALSE(fs::exists(env.writable() + "download/201.zip"));
+    EXPECT_FALSE(toasted(kDownloadedText));
+}
+
+TEST_F(GameDownloadTest, AnUpdateAbandonedWithItsPageFreesTheKind) {
+    install();
+    platform.publisher().publish("201", {{"sound/abandoned.txt", "never fetched"}});
+    loadGameList();
+    platform.httpFaults().setFileDelay("download/201/res/sound/abandoned.txt", 300ms, 1);
+    tap(1);
+    ASSERT_TRUE(RoomListLayer::isUpdating(201));
+    layer->removeFromParent();
+    layer.reset();
+    EXPECT_FALSE(RoomListLayer::isUpdating(201));
+    EXPECT_FALSE(RoomListLayer::isMarked(201));
+    EXPECT_FALSE(client::GlobalUserItem().bIsGameListDownload);
+
+    // A new page updates the kind again.
+    layer = RoomListLayer::create(hall);
+    scene->addChild(layer);
+    tap(1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(readFile(gameFile("sound/abandoned.txt")), "never fetched");
+    EXPECT_EQ(storedVersion(), platform.publisher().version("201"));
 }
 
 TEST_F(GameDownloadTest, TwoGamesDownloadAtOnceEachOnItsOwnTile) {

@@ -1,12 +1,15 @@
 // The game list's tiles once a game's package is current: the tap rules, the room page for games with
 // two or more rooms, direct entry into a game's only room, and the maintenance cases.
 
+#include "base/ModuleRegistry.h"
 #include "client/plaza/views/layer/plaza/RoomListLayerEx.h"
 #include "tests/client/GameListSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -292,6 +295,70 @@ TEST(SafeModuleFolder, OnlyPlainFoldersBelowTheDownloadFolder) {
           "/download/201/", "client/", "download\\201/", "C:/download/201/", "download/./../x/"}) {
         EXPECT_FALSE(RoomListLayer::isSafeModuleFolder(bad)) << bad;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Checks no control reaches: the trial limit of a room and whether a tile should show its mask.
+class DormantChecksTest : public GameListEntryTest {};
+
+TEST_F(DormantChecksTest, TheTrialLimitComparesTheRoomsEntryCountWithItsLimit) {
+    struct Case {
+        const char* name;
+        const char* countsFile; // "enterRoomidInfo.txt"; null: none
+        json limits;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"no limit", R"({"102": 9})", json::object(), true},
+        {"limit 0 means none", R"({"102": 9})", {{"102", 0}}, true},
+        {"at the limit", R"({"102": 2})", {{"102", 2}}, true},
+        {"over the limit", R"({"102": 3})", {{"102", "2"}}, false},
+        {"another room's count", R"({"103": 3})", {{"102", 2}}, true},
+        {"no file", nullptr, {{"102", 2}}, true},
+        {"unreadable file", "{not json", {{"102", 2}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = env.writable() + "enterRoomidInfo.txt";
+        std::filesystem::remove(file);
+        if (c.countsFile) {
+            testsupport::writeFile(file, c.countsFile);
+        }
+        hall->app->serverConfig()["experienceLimit"] = c.limits;
+        auto page = RoomListLayer::create(hall);
+        EXPECT_EQ(page->checkSeverCloseTiyan(102), c.allowed);
+        EXPECT_EQ(page->comperEnterWithRoomid(102), c.allowed);
+    }
+}
+
+TEST_F(DormantChecksTest, AMaskShowsForAGameThatIsMissingOrBehind) {
+    auto entry = gameEntry(201, "Teen Patti", 3);
+    EXPECT_TRUE(layer->isShowDownload(nullptr));
+    // Stored 3, server 3, but no room view of the game is installed.
+    EXPECT_TRUE(layer->isShowDownload(&entry));
+    base::ModuleInfo roomView;
+    roomView.name = "download.201.views.RoomView";
+    bool installed = true;
+    roomView.present = [&] {
+        return installed;
+    };
+    base::ModuleRegistry::instance().add(roomView);
+    EXPECT_FALSE(layer->isShowDownload(&entry));
+    entry.ServerResVersion = 4;
+    EXPECT_TRUE(layer->isShowDownload(&entry));
+    entry.ServerResVersion = 3;
+    installed = false;
+    EXPECT_TRUE(layer->isShowDownload(&entry));
+    auto unknown = gameEntry(999, "Unknown", 1);
+    EXPECT_TRUE(layer->isShowDownload(&unknown));
+}
+
+TEST_F(WindowsEntryTest, NoTileShowsAMaskOnTheDesktopBuild) {
+    auto entry = gameEntry(201, "Teen Patti", 3);
+    EXPECT_FALSE(layer->isShowDownload(&entry));
 }
 
 } // namespace

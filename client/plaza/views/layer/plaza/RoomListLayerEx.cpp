@@ -170,7 +170,23 @@ RoomListLayer::RoomListLayer(std::shared_ptr<HallPages> hall, bool quickStart)
     , m_downUrlLsit(std::make_unique<nlohmann::json>())
     , m_game_ver_list(std::make_unique<nlohmann::json>()) {}
 
-RoomListLayer::~RoomListLayer() = default;
+RoomListLayer::~RoomListLayer() {
+    // An update schedules each next file on this layer and stops without a report once the layer is
+    // gone: the kinds it was updating are free again, and the next tap starts a new update.
+    for (const auto& [kind, started] : updaters_) {
+        auto& list = yl().updateList;
+        const auto it = list.find(kind);
+        if (it == list.end()) {
+            continue;
+        }
+        const auto* running = std::any_cast<std::shared_ptr<HallUpdate>>(&it->second);
+        if (running && *running && *running == started.lock()) {
+            print{"game update abandoned with its page, kind", kind};
+            list.erase(it);
+            unmarkDownload(kind);
+        }
+    }
+}
 
 const std::map<int, int>& RoomListLayer::liveTiles() {
     static const std::map<int, int> tiles = {{1, YL::tp}, {2, YL::tp_joker}};
@@ -483,6 +499,7 @@ void RoomListLayer::onGameZipUpdate(const Entry& entry) {
                            base + module + "res/filemd5List.json", *mirror + "/download/", entry->gameid);
     // Recorded before the start, so that a failure reported at once leaves the kind free.
     yl().updateList[kind] = updater;
+    updaters_[kind] = updater;
     updater->upDateClient(std::static_pointer_cast<RoomListLayer>(shared_from_this()));
 }
 

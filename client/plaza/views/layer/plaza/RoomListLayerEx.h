@@ -142,6 +142,8 @@ private:
     std::map<int, KindDisplay> displays_;
     // _downgameinfo<kind>: the entry being updated.
     std::map<int, Entry> _downgameinfo;
+    // The updaters this page started, by kind.
+    std::map<int, std::weak_ptr<HallUpdate>> updaters_;
     std::unique_ptr<nlohmann::json> m_downUrlLsit;
     std::unique_ptr<nlohmann::json> m_game_ver_list;
     std::map<std::string, double> enterRoomCounts_;
