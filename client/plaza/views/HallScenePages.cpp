@@ -193,6 +193,9 @@ void HallScene::showPage(int target, std::optional<int> oldTop, bool isNew,
         d_->slideFilter = base::popupTouchFilter(2, false, std::nullopt, filterParent);
         setBackKey(false);
         layer->setPosition(isNew ? static_cast<float>(YL::WIDTH) : -static_cast<float>(YL::WIDTH), 0);
+        // A game list made anew (the old one went with a game page entered from it) was hidden with
+        // the old top's leaving; the page that slides in shows.
+        layer->setVisible(true);
         panel->addChild(layer);
         std::weak_ptr<engine::Node> weakLayer = layer;
         layer->runAction(engine::Sequence::create(
