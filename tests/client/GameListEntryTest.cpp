@@ -22,7 +22,7 @@ using gamelisttest::room;
 using gamelisttest::toasted;
 using nlohmann::json;
 
-constexpr const char* kMaintenance = "The room is under maintenance. Please try again later.";
+constexpr const char* kMaintenance = "The room is under maintenance, please try again later.";
 
 base::GameListItem gameEntry(int kind, const std::string& name, double version) {
     base::GameListItem item;

@@ -279,6 +279,22 @@ public:
     // Keeps the record and adds the first-recharge item to the list.
     void showFirstRecharge(const std::shared_ptr<engine::Node>& list, std::shared_ptr<nlohmann::json> record);
 
+    // JSON files of the writable folder ("myMail.txt", "noticeMail.txt", "kefuFeedback.txt",
+    // "enterRoomidInfo.txt"): a missing, empty or unreadable file reads as an empty list or object; a
+    // write goes through a temporary file, so a crash never leaves half a file. The mailbox page keeps
+    // its mail list with these too.
+    static nlohmann::json readJsonListFile(const std::string& name);
+    static nlohmann::json readJsonObjectFile(const std::string& name);
+    static bool writeJsonFile(const std::string& name, const nlohmann::json& value);
+
+    // The rooms of a game-list entry: `roomls` holds them as a JSON list of room records (the HTTP room
+    // fields wKindID, wSortID, wServerID, wServerPort, wServerKind, wServerType, lCellScore, lEnterScore,
+    // szServerAddr, szServerName, and _nRoomIndex), sorted by wSortID. The hall replaces the list's
+    // content in place at every room-list reply, so copies of an entry see the new rooms.
+    static nlohmann::json roomsToJson(const std::vector<GameServerItem>& rooms);
+    static std::vector<GameServerItem> roomsOf(const base::GameListItem& entry);
+    static void setRooms(base::GameListItem& entry, const std::vector<GameServerItem>& rooms);
+
     // Replies of the HTTP data, applied as they arrive (tests drive them directly too).
     void onNoticeReply(bool ok, const nlohmann::json& value);
     void onActivityReply(bool ok, const nlohmann::json& value);

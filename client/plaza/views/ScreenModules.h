@@ -106,7 +106,8 @@ class HallScreen {
 public:
     virtual ~HallScreen() = default;
 
-    // The back key on the top page: true when the page handled it (the game controller does).
+    // The back key on the top page: true when the page handled it. (The game page's back key goes to
+    // the controller's ViewFrame::onKeyBack.)
     virtual bool onKeyBack() { return false; }
     // The page has slid into place.
     virtual void onSceneAniFinish() {}
@@ -125,6 +126,9 @@ public:
     virtual void loadMail() {}
     // The customer-service page: a customer-service message. False: the page has no chat list.
     virtual bool updataChatListview(const nlohmann::json& /*message*/) { return false; }
+    // The game controller: the app goes to the background and comes back while the game page shows.
+    virtual void applicationDidEnterBackground() {}
+    virtual void applicationWillEnterForeground() {}
     // The settings popup: the application's version store.
     virtual void setVersions(const std::shared_ptr<base::Version>& /*versions*/) {}
 };
