@@ -14,6 +14,7 @@
 #include <any>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -234,6 +235,11 @@ struct ArchiveFault {
     const char* name;
     localplatform::FileFault fault;
 };
+
+// Named by its case in test listings.
+void PrintTo(const ArchiveFault& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArchiveFaultTest : public GameDownloadTest, public ::testing::WithParamInterface<ArchiveFault> {};
 

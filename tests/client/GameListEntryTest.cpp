@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,11 @@ struct EntryCase {
     // bNoroomList afterwards; none: left as it was.
     std::optional<bool> noRoomList;
 };
+
+// Named by its case in test listings.
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EntryCaseTest : public GameListEntryTest, public ::testing::WithParamInterface<EntryCase> {};
 

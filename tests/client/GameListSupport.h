@@ -9,8 +9,8 @@
 #include "client/plaza/models/GlobalSwitch.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/yl.h"
+#include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/layer/plaza/HallPages.h"
-#include "client/plaza/views/layer/room/GameRooms.h"
 #include "engine/Button.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -129,11 +129,7 @@ inline void giveRooms(base::GameListItem& entry, const nlohmann::json& rooms) {
     auto& list = client::GlobalUserItem().roomlist;
     std::erase_if(list, [&](const client::KindRooms& k) { return k.kind == entry.gameid; });
     client::KindRooms kind{entry.gameid, {}};
-    for (const auto& r : rooms) {
-        if (auto item = client::roomFromJson(r)) {
-            kind.rooms.push_back(*item);
-        }
-    }
+    kind.rooms = client::HallScene::roomsOf(entry);
     list.push_back(kind);
 }
 

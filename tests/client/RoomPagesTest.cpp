@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,11 @@ struct EnterCase {
     std::string text; // the dialog text, or the started room "kind/server"
     int roomIndex;    // nCurRoomIndex afterwards
 };
+
+// Named by its case in test listings.
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RoomEnterTest : public RoomPageTest, public ::testing::WithParamInterface<EnterCase> {};
 

@@ -10,6 +10,7 @@
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
+#include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/layer/plaza/HallPages.h"
 #include "client/plaza/views/layer/room/GameRooms.h"
 #include "engine/Actions.h"
@@ -41,7 +42,6 @@ constexpr const char* kMaskBackground = "downbg";
 constexpr const char* kMaskTimer = "download_mask_sp";
 constexpr const char* kMaskLabel = "download_mask_tip";
 constexpr const char* kMaskArrow = "download_mask_jt";
-constexpr const char* kEnterRoomFile = "enterRoomidInfo.txt";
 constexpr const char* kRoomStripModule = "client.plaza.views.layer.room.RoomLayer";
 constexpr const char* kScrollDigitalModule = "client.public.ScrollDigital";
 
@@ -286,14 +286,7 @@ void RoomListLayer::buildMask(const std::shared_ptr<engine::Node>& tile) {
 
 void RoomListLayer::loadEnterRoomCounts() {
     enterRoomCounts_.clear();
-    const std::string text = engine::FileUtils::getInstance().getStringFromFile(writable() + kEnterRoomFile);
-    if (text.empty()) {
-        return;
-    }
-    const auto counts = nlohmann::json::parse(text, nullptr, false);
-    if (!counts.is_object()) {
-        return;
-    }
+    const auto counts = HallScene::readJsonObjectFile(HallScene::kEnterRoomFile);
     for (const auto& [room, count] : counts.items()) {
         if (const auto n = json::numberOf(count)) {
             enterRoomCounts_[room] = *n;

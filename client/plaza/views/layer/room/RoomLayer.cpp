@@ -158,7 +158,7 @@ void RoomLayer::addRoomButton(const std::shared_ptr<engine::Node>& strip,
     if (entry_ && entry_->roomls && entry_->roomls->is_array()) {
         size_t readable = 0;
         for (const auto& r : *entry_->roomls) {
-            if (!roomFromJson(r)) {
+            if (!GameServerItem::onInitFromHTTP(&r)) {
                 continue;
             }
             if (readable++ == roomIndex) {
