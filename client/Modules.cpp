@@ -9,6 +9,8 @@
 #include "client/plaza/views/LogonModules.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
 #include "client/public/PublicModules.h"
+#include "client/plaza/views/HallModules.h"
+#include "client/plaza/views/layer/plaza/GameListModules.h"
 
 #include <functional>
 #include <string>
@@ -45,6 +47,8 @@ void registerClientModules() {
     registerRichLabelModule();
     registerLogonModules();
     registerPublicModules();
+    registerHallModules();
+    registerGameListModules();
 }
 
 } // namespace client

@@ -171,13 +171,14 @@ protected:
         return false;
     }
 
-    // The success path's hand-over: the hall's module does not exist yet, so the framework's error is
-    // logged by the connection's callback guard.
-    static std::string hallNotFound() {
-        return "AppBase:createView() - not found view \"" + base::appdf().CLIENT_SRC +
-               "plaza.views.HallScene\"";
+    // The success path's hand-over: the hall's scene is the running (or incoming) one, or, where the
+    // hall's module is not registered, the framework's "not found" error is logged.
+    static std::string hallModule() { return base::appdf().CLIENT_SRC + "plaza.views.HallScene"; }
+    static std::string hallNotFound() { return "AppBase:createView() - not found view \"" + hallModule() + "\""; }
+    bool hallAttempted() {
+        const auto& running = engine::Director::getInstance().getRunningScene();
+        return logged(hallNotFound()) || (running && running->getName() == hallModule());
     }
-    bool hallAttempted() { return logged(hallNotFound()); }
     bool waitForHall() {
         return waitUntil([&] { return hallAttempted(); });
     }
