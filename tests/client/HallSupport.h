@@ -234,6 +234,13 @@ public:
         df.CURRENT_INDEX = 1;
         df.LOGONSERVER = df.SERVER_LIST.front();
 
+        // This client's desktop machine id is fixed, and a guest is one account per machine: the
+        // guests of earlier tests are retired so that each test logs on as a new player.
+        platform.store()
+            .prepare("UPDATE accounts SET machine_id = 'retired-' || user_id WHERE machine_id = ?1")
+            .bind(1, client::MultiPlatform::getInstance().getMachineId())
+            .run();
+
         app = base::MyApp::create();
         app->serverConfig() = platform.serverConfig();
         fillGameList(*app);
