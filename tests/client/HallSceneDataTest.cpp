@@ -156,8 +156,10 @@ TEST_F(HallTest, ReliefResultsRemoveTheReliefPopupOrToastTheReason) {
     hall->openFreeGoldLayer();
     ASSERT_TRUE(hall->getChildByName("freegold"));
     EXPECT_EQ(hall->getChildByName("freegold")->getLocalZOrder(), 5);
+    hall->showPopWait();
     hall->onLogonCallBack(client::SUB_GP_BASEENSURE_RESULT, json{{"success", false}, {"msg", "Not today"}});
     EXPECT_TRUE(hall->getChildByName("freegold"));
+    EXPECT_FALSE(hall->_popWait);
     hall->onLogonCallBack(client::SUB_GP_BASEENSURE_RESULT, json{{"success", true}, {"msg", ""}});
     EXPECT_FALSE(hall->getChildByName("freegold"));
     EXPECT_EQ(engine::UserDefault::getInstance().getString(HallScene::kFreegoldDay),
