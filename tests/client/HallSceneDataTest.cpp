@@ -26,6 +26,7 @@ TEST_F(HallTest, APushedRechargeUpdatesTheMoneyAndPutsTheMailFirstInAnOpenMailbo
     enterHall();
     hall->onChangeShowMode(YL::SCENE_GAMENOTICE);
     director.advance(0.3);
+    settle();
     auto mailbox = std::dynamic_pointer_cast<StandInScreen>(hall->getPage(YL::SCENE_GAMENOTICE));
     ASSERT_TRUE(mailbox);
     const double before = GlobalUserItem().lUserScore;
@@ -124,6 +125,9 @@ TEST_F(HallTest, UserServiceResultsGoToTheOpenScreenOfTheirKind) {
         }
         hall->onLogonCallBack(c.code, result);
         EXPECT_TRUE(journal().has(line));
+        if (c.code == client::SUB_GP_USER_TRADABLE_SCORE) {
+            EXPECT_EQ(GlobalUserItem().TradableScore, 9.0);
+        }
         if (c.page) {
             hall->onKeyBack();
             director.advance(0.3);
@@ -131,7 +135,6 @@ TEST_F(HallTest, UserServiceResultsGoToTheOpenScreenOfTheirKind) {
             hall->removeChildByName("userinfolayer");
         }
     }
-    EXPECT_EQ(GlobalUserItem().TradableScore, 9.0);
 }
 
 TEST_F(HallTest, ACustomerServiceMessageIsKeptInItsFileAndShowsTheMarkers) {

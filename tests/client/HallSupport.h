@@ -25,6 +25,7 @@
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
 #include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "engine/Scene.h"
 #include "engine/Text.h"
 #include "engine/TextAtlas.h"
@@ -299,6 +300,16 @@ public:
         if (closeNotice) {
             hall->removeChildByName("quindalo_pop");
         }
+        settle();
+    }
+
+    // Waits until no HTTP request of the client is on its way and every reply has been delivered, so
+    // that a late reply (a page switch's silent score query) cannot overwrite what a test sets up.
+    void settle() {
+        ASSERT_TRUE(
+            env.pumpUntil([] { return engine::HttpClient::getInstance().transfersInProgress() == 0; }));
+        director.step(0);
+        director.step(0);
     }
 
     uint32_t userId() const { return GlobalUserItem().dwUserID.value_or(0); }
