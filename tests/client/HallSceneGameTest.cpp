@@ -256,6 +256,35 @@ TEST_F(HallGameTest, TheLockRoomDialogNamesTheGameAndItsConfirmLogsOnToThatRoom)
     ASSERT_TRUE(env.pumpUntil([&] { return hall->topPage() == YL::SCENE_GAME; }));
 }
 
+TEST_F(HallGameTest, EnteringTheHallWithALockRoomInTheRoomListAsksAtOnce) {
+    for (const uint32_t server : {102u, 999u}) {
+        SCOPED_TRACE(server);
+        logonAsGuest();
+        auto& user = GlobalUserItem();
+        client::GameServerItem room;
+        room.wKindID = 201;
+        room.wServerID = 102;
+        room._nRoomIndex = 2;
+        user.roomlist = {{201, {room}}};
+        user.dwLockKindID = 201;
+        user.dwLockServerID = server;
+        hall = std::dynamic_pointer_cast<HallScene>(
+            app->enterSceneEx(base::appdf().CLIENT_SRC + "plaza.views.HallScene", "FADE", 1));
+        ASSERT_TRUE(hall);
+        director.advance(0.9);
+        EXPECT_FALSE(dialog()); // the question comes once the fade has ended
+        director.advance(0.2);
+        EXPECT_EQ(dialog() != nullptr, server == 102);
+        if (server == 102) {
+            EXPECT_EQ(user.nCurGameKind, 201);
+            EXPECT_EQ(user.nCurRoomIndex, 2);
+        }
+        hall.reset();
+        client::ClientFrame::reset();
+        logonCodes.clear();
+    }
+}
+
 TEST_F(HallGameTest, TheLockRoomConfirmedWhileTheGameUpdatesGoesBackOnePage) {
     enterHall();
     auto& user = GlobalUserItem();

@@ -25,6 +25,7 @@
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
 #include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "engine/Scene.h"
 #include "engine/Text.h"
 #include "engine/TextAtlas.h"
@@ -234,6 +235,13 @@ public:
         df.CURRENT_INDEX = 1;
         df.LOGONSERVER = df.SERVER_LIST.front();
 
+        // This client's desktop machine id is fixed, and a guest is one account per machine: the
+        // guests of earlier tests are retired so that each test logs on as a new player.
+        platform.store()
+            .prepare("UPDATE accounts SET machine_id = 'retired-' || user_id WHERE machine_id = ?1")
+            .bind(1, client::MultiPlatform::getInstance().getMachineId())
+            .run();
+
         app = base::MyApp::create();
         app->serverConfig() = platform.serverConfig();
         fillGameList(*app);
@@ -292,6 +300,16 @@ public:
         if (closeNotice) {
             hall->removeChildByName("quindalo_pop");
         }
+        settle();
+    }
+
+    // Waits until no HTTP request of the client is on its way and every reply has been delivered, so
+    // that a late reply (a page switch's silent score query) cannot overwrite what a test sets up.
+    void settle() {
+        ASSERT_TRUE(
+            env.pumpUntil([] { return engine::HttpClient::getInstance().transfersInProgress() == 0; }));
+        director.step(0);
+        director.step(0);
     }
 
     uint32_t userId() const { return GlobalUserItem().dwUserID.value_or(0); }

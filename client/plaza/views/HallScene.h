@@ -56,7 +56,7 @@ class HallScene : public base::ViewBase, public ViewFrame, public GameHall, publ
 public:
     using Ptr = std::shared_ptr<HallScene>;
 
-    // The module name (width-free) and the file of the hall layout (PlazzLayer of appdf's layouts).
+    // The module name, without the width word.
     static constexpr const char* kModuleName = "client.plaza.views.HallScene";
 
     // --- Button ids -----------------------------------------------------------------------------------

@@ -44,6 +44,8 @@ void HallScene::onLogonCallBack(int code, const nlohmann::json& data) {
         ClientFrame::getInstance().onQuickLogon();
         return;
     case SUB_GP_BASEENSURE_RESULT: {
+        // The relief popup's request ran behind the waiting popup.
+        dismissPopWait();
         const bool success = data.is_object() && data.contains("success") && data["success"].is_boolean() &&
                              data["success"].get<bool>();
         if (success) {

@@ -41,14 +41,15 @@ public:
     static constexpr const char* kDigitsImage = "plaza/plazz/goldnum.png";
 
     // The owner (the hall or a table view) and the bar whose visibility the marquee controls and whose
-    // width starts most scrolls. Nothing scrolls until setNoticeData or setGameNoticeData; a non-empty
-    // first list is kept (not started) like a later setNoticeData would keep it.
+    // width starts most scrolls. Nothing scrolls until setNoticeData or setGameNoticeData; a first list
+    // given here is only kept.
     static Ptr create(std::weak_ptr<engine::Node> owner, const std::shared_ptr<engine::Node>& bar,
                       std::shared_ptr<nlohmann::json> notices = nullptr);
 
     // Replaces the system list (the caller's list itself: the marquee edits each notice's content as it
-    // starts it). A non-empty list starts the notice at _sysIndex at once, dropping what scrolls now; an
-    // empty or absent one empties the label and reports nothing to show.
+    // starts it). A non-empty list starts its first notice at once, dropping what scrolls now (a
+    // broadcast that was scrolling does not come back); _sysIndex keeps its value. An empty or absent
+    // list empties the label and reports nothing to show.
     void setNoticeData(std::shared_ptr<nlohmann::json> notices);
     // Queues a win broadcast {game_id, card_type, gold, name}; it starts at once when nothing scrolls.
     // A null record is ignored.
