@@ -5,6 +5,7 @@
 #include "base/ClientSettings.h"
 #include "base/Modules.h"
 #include "base/logger.h"
+#include "base/morvandel/ProgramModules.h"
 #include "base/main.h"
 #include "client/Modules.h"
 #include "engine/Clock.h"
@@ -108,8 +109,7 @@ int main(int argc, char** argv) {
     host::installHost(desktop);
     desktop->start();
 
-    base::registerBaseModules();
-    client::registerClientModules();
+    morvandel::registerProgramModules();
     base::runMain();
 
     const int code = director.runLoop(runFor);
