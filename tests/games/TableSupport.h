@@ -20,6 +20,7 @@
 #include "engine/Sprite.h"
 #include "engine/Text.h"
 #include "localplatform/game/GameServer.h"
+#include "tests/client/GameListSupport.h"
 #include "tests/client/GamePlatformFixture.h"
 #include "tests/support/StagedPackages.h"
 
@@ -35,6 +36,7 @@ namespace tabletest {
 
 using game201::GameLayer;
 using game201::GameViewLayer;
+using gamelisttest::toasted;
 using namespace std::chrono_literals;
 
 // A game command as the server received it.
@@ -45,6 +47,7 @@ struct Request {
 };
 
 class TableTest : public roomtest::GamePlatformTest {
+public:
 protected:
     void SetUp() override {
         GamePlatformTest::SetUp();
@@ -95,8 +98,8 @@ protected:
     // Logs on a new player with the score, enters the room of that index and, once seated, makes the
     // table for it; waits until the view is built and the first scene is in.
     void sitDown(int roomIndex, double score = 1000, const std::string& name = "tp_player") {
-        me = makePlayer(name, score);
-        logOn(me);
+        player = makePlayer(name, score);
+        logOn(player);
         enter(roomIndex);
         ASSERT_TRUE(heard("onEnterTable"));
         makeTable();
@@ -115,11 +118,11 @@ protected:
                                                      201);
         scene->addChild(layer);
         frame->setViewFrame(std::weak_ptr<client::ViewFrame>(layer));
-        ASSERT_TRUE(play([&] { return view()->isBuilt(); }));
+        ASSERT_TRUE(play([&] { return table()->isBuilt(); }));
         ASSERT_EQ(enterCodes, (std::vector<int>{1, 0})) << "the view built calls back with 1, then 0";
     }
 
-    std::shared_ptr<GameViewLayer> view() const { return layer->view(); }
+    std::shared_ptr<GameViewLayer> table() const { return layer->view(); }
 
     // Steps engine time a frame at a time, waiting for real I/O in between, until the predicate holds.
     template <class Pred>
@@ -147,12 +150,12 @@ protected:
     static constexpr uint16_t kMySeat = 3;
 
     bool shown(const std::shared_ptr<engine::Node>& node) const { return node && node->isVisibleInTree(); }
-    bool myTurn() const { return shown(view()->panel_bottom); }
+    bool myTurn() const { return shown(table()->panel_bottom); }
 
     // The face-up cards of a seat, as card bytes (0 for a card that shows its back or is hidden).
     std::vector<std::string> faces(uint16_t seat) const {
         std::vector<std::string> out;
-        for (const auto& card : view()->userCard[seat - 1].card) {
+        for (const auto& card : table()->userCard[seat - 1].card) {
             if (card && card->isVisible() && card->beopen && card->FrontSpr) {
                 out.push_back(card->FrontSpr->getImageName());
             } else {
@@ -167,7 +170,7 @@ protected:
     engine::Director& director = engine::Director::getInstance();
     std::shared_ptr<engine::Scene> scene = engine::Scene::create();
     std::shared_ptr<roomtest::FakeHall> hall;
-    localplatform::Account me;
+    localplatform::Account player;
     std::shared_ptr<GameLayer> layer;
     std::vector<int> enterCodes;
 
@@ -175,5 +178,7 @@ private:
     std::mutex requestsMutex_;
     std::vector<Request> requests_;
 };
+
+class TableSceneTest : public TableTest {};
 
 } // namespace tabletest

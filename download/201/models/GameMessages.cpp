@@ -113,6 +113,10 @@ std::optional<Record> readRecord(std::span<const client::WireField> table, nativ
             continue;
         }
         auto& item = value[key];
+        if (field.rows == 1 && item.is_array() && item.size() == 1 && item[0].is_array()) {
+            // A per-chair array is one row of values: kept as the flat list.
+            item = nlohmann::json(item[0]);
+        }
         if (!inRange(field, item)) {
             base::print{"Teen Patti: message", packet.getmain(), packet.getsub(), "dropped: field", key,
                         "out of range"};

@@ -22,7 +22,8 @@ namespace game201 {
 using Record = nlohmann::json;
 
 // The record of the packet from its read position, or nothing when a field is out of range (the
-// message's main and sub id are logged). Fields the body does not hold are absent; an amount that is
+// message's main and sub id are logged). A per-chair array reads as a flat list, a two-dimensional one as
+// a list of rows. Fields the body does not hold are absent; an amount that is
 // not a finite number counts as absent too.
 std::optional<Record> readRecord(std::span<const client::WireField> table, native::CCmd_Data& packet);
 
