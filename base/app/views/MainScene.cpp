@@ -830,6 +830,9 @@ void MainScene::restart() {
     }
     print{"重新启动一次"};
     try {
+        // The framework settings were unloaded with the launcher: loading them again applies them again,
+        // as the first start did.
+        registry.require("config");
         registry.require("app.MyApp");
         MyApp::create()->run();
     } catch (const std::exception& e) {
