@@ -249,12 +249,20 @@ void MainScene::onCreate() {
     }
 
     // 9. The launch parameters.
+    askLaunchParameters();
+}
+
+void MainScene::askLaunchParameters() {
     auto weak = weakSelf();
-    channelName([weak](const std::optional<std::string>& text) {
+    const bool asked = channelName([weak](const std::optional<std::string>& text) {
         if (auto self = weak.lock()) {
             self->onLaunchText(text);
         }
     });
+    if (!asked) {
+        // Without launch parameters the launcher cannot go on: the player may ask again or leave.
+        showMaintenance(&MainScene::askLaunchParameters);
+    }
 }
 
 void MainScene::addBackground(const std::string& file) {
@@ -280,7 +288,7 @@ void MainScene::addBackground(const std::string& file) {
 
 // Android (and linux, which asks the desktop host the same way) call the host class's static method;
 // iPhone and iPad the class method of the launch-parameter class; Windows and Mac have no host to ask.
-void MainScene::channelName(std::function<void(const std::optional<std::string>& text)> callback) {
+bool MainScene::channelName(std::function<void(const std::optional<std::string>& text)> callback) {
     print{"call channelName start"};
     const auto p = platform();
     if (p == TargetPlatform::Android || p == TargetPlatform::Linux) {
@@ -289,8 +297,10 @@ void MainScene::channelName(std::function<void(const std::optional<std::string>&
         const auto result = host::callStatic(appdf().BRIDGE_ANDROID_CLASS, "channelName", {handler}, "(I)V");
         if (!result.ok) {
             print{"call channelName fail", result.code};
+            host::Callbacks::instance().release(handler.id);
+            return false;
         }
-        return;
+        return true;
     }
     if (p == TargetPlatform::IPhone || p == TargetPlatform::IPad) {
         const auto handler =
@@ -299,10 +309,13 @@ void MainScene::channelName(std::function<void(const std::optional<std::string>&
             host::callClass(host::kIosLaunchClass, "channelName", host::Dict{{"functionId", handler}});
         if (!result.ok) {
             print{"call channelName fail", result.code};
+            host::Callbacks::instance().release(handler.id);
+            return false;
         }
-        return;
+        return true;
     }
     callback(std::nullopt);
+    return true;
 }
 
 void MainScene::onLaunchText(const std::optional<std::string>& text) {
@@ -311,7 +324,8 @@ void MainScene::onLaunchText(const std::optional<std::string>& text) {
     } else {
         const json record = text ? json::parse(*text, nullptr, false) : json();
         if (!record.is_object()) {
-            print{"launch parameters cannot be read: the launcher stops here"};
+            print{"launch parameters cannot be read"};
+            showMaintenance(&MainScene::askLaunchParameters);
             return;
         }
         ChannelSettings settings;
@@ -320,7 +334,8 @@ void MainScene::onLaunchText(const std::optional<std::string>& text) {
         const auto opss = memberText(record, "HTTP_OPSS");
         const auto download = memberText(record, "DOWNLOAD_URL");
         if (!package || !httpUrl || !opss || !download) {
-            print{"launch parameters lack an edition or an address: the launcher stops here"};
+            print{"launch parameters lack an edition or an address"};
+            showMaintenance(&MainScene::askLaunchParameters);
             return;
         }
         settings.package = *package;
@@ -487,15 +502,19 @@ void MainScene::httpNewVersionCallBack(bool good, const std::string& /*message*/
 }
 
 void MainScene::showRequestFailed() {
+    showMaintenance(&MainScene::httpNewVersion);
+}
+
+void MainScene::showMaintenance(void (MainScene::*retry)()) {
     auto weak = weakSelf();
     showQuery("The server is under maintenance, please try again later!", true, false, 10,
-              [weak](bool confirm, int button) {
+              [weak, retry](bool confirm, int button) {
                   auto self = weak.lock();
                   if (!self) {
                       return;
                   }
                   if (confirm) {
-                      self->httpNewVersion();
+                      ((*self).*retry)();
                   } else if (button == QueryDialog::BT_DOWNLOAD) {
                       engine::openURL(engine::UserDefault::getInstance().getString(
                           "weburl", appdf().DOWNLOAD_URL.value_or("")));
