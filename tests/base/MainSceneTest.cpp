@@ -1,9 +1,9 @@
 #include "base/app/views/MainScene.h"
-#include "base/app/views/layer/other/QueryDialog.h"
 
 #include "base/ModuleRegistry.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/views/layer/other/QueryDialog.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/LabelAtlas.h"
@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -195,6 +196,33 @@ TEST_F(MainSceneTest, TheGameListKeepsTheReplyOrderAndRefusesUnsafeFolders) {
 
     scene->initGameList(json::array());
     EXPECT_TRUE(app->_gameList.empty());
+}
+
+// Numbers from the reply and from the version store are taken only as whole numbers of their range:
+// anything else is refused with a log line, never cast.
+TEST_F(MainSceneTest, KindIdsStatesAndStoredVersionsOutOfRangeAreRefused) {
+    app->getVersionMgr()->setBaseVersion(engine::PlistValue(1e300));
+    app->getVersionMgr()->setChannelID(engine::PlistValue(std::numeric_limits<double>::infinity()));
+    app->getVersionMgr()->setClientVersion(int64_t{6});
+    auto scene = makeScene();
+    EXPECT_EQ(base::appdf().BASE_C_VERSION, 1);
+    EXPECT_EQ(base::appdf().channelId, 1);
+    EXPECT_EQ(base::appdf().CLIENT_C_VERSION, 6);
+    EXPECT_TRUE(env.logged("version store value refused: res_base"));
+    EXPECT_TRUE(env.logged("version store value refused: cid"));
+
+    const json list = json::parse(R"([
+        {"KindID": 1e300, "Nullity": 0, "KindName": "Huge", "ModuleName": "download.1"},
+        {"KindID": "70000", "Nullity": 0, "KindName": "Wide", "ModuleName": "download.70000"},
+        {"KindID": -1, "Nullity": 0, "KindName": "Negative", "ModuleName": "download.2"},
+        {"KindID": "201", "Nullity": 1e300, "KindName": "Teen Patti", "ModuleName": "download.201"}
+    ])");
+    scene->initGameList(list);
+    const auto& games = app->_gameList;
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].gameid, 201);
+    EXPECT_EQ(games[0].status, 1);
+    EXPECT_TRUE(env.logged("game list entry refused, its kind id is out of range: 70000"));
 }
 
 TEST_F(MainSceneTest, AndroidAsksTheHostClassAndTheLaunchTextSetsTheAddresses) {

@@ -33,7 +33,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -237,16 +239,21 @@ void MainScene::onCreate() {
     showProgressBar(false);
 
     // 8. The versions on record, else the settings' own.
+    // A stored value that is no whole number of the settings' range is refused, not cast.
     const auto version = myApp().getVersionMgr();
-    if (const auto v = version->getBaseVersion()) {
-        appdf().BASE_C_VERSION = static_cast<int>(*v);
-    }
-    if (const auto v = version->getClientVersion()) {
-        appdf().CLIENT_C_VERSION = static_cast<int>(*v);
-    }
-    if (const auto cid = version->getChannelID()) {
-        appdf().channelId = static_cast<int>(*cid);
-    }
+    const auto stored = [](std::optional<double> value, const char* key, int& into) {
+        if (!value) {
+            return;
+        }
+        if (const auto whole = wholeWithin(value, INT32_MIN, INT32_MAX)) {
+            into = static_cast<int>(*whole);
+        } else {
+            print{"version store value refused:", key};
+        }
+    };
+    stored(version->getBaseVersion(), "res_base", appdf().BASE_C_VERSION);
+    stored(version->getClientVersion(), "res_client", appdf().CLIENT_C_VERSION);
+    stored(version->getChannelID(), "cid", appdf().channelId);
 
     // 9. The launch parameters.
     askLaunchParameters();
@@ -450,9 +457,16 @@ void MainScene::initGameList(const json& list) {
         }
         GameListItem item;
         item.KindID = memberText(entry, "KindID").value_or("");
-        item.gameid = static_cast<int>(memberNumber(entry, "KindID").value_or(0));
+        // Kind ids are words on the game server's wire; anything else is refused.
+        const auto kind = wholeWithin(memberNumber(entry, "KindID").value_or(0), 0, 0xFFFF);
+        if (!kind) {
+            print{"game list entry refused, its kind id is out of range:", item.KindID};
+            continue;
+        }
+        item.gameid = static_cast<int>(*kind);
         // A game without a readable state is not offered as open.
-        item.status = static_cast<int>(memberNumber(entry, "Nullity").value_or(1));
+        item.status =
+            static_cast<int>(wholeWithin(memberNumber(entry, "Nullity"), INT32_MIN, INT32_MAX).value_or(1));
         item.GameName = memberText(entry, "KindName").value_or("");
         item.KindName = lower(memberText(entry, "ModuleName").value_or("")) + ".";
         item.Module = item.KindName;
