@@ -395,7 +395,7 @@ void HallScene::buildBars() {
             if (auto popup = createScreen(clientModule(screens::SettingLayer), hall)) {
                 if (auto* screen = dynamic_cast<HallScreen*>(popup.get())) {
                     auto app = hall->myApp();
-                    screen->setVersions(app ? app->getVersionMgr() : nullptr);
+                    screen->setVersions(app ? app->getVersionMgr() : nullptr, std::nullopt);
                 }
                 hall->addChild(popup);
             }
