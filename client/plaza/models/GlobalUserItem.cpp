@@ -116,6 +116,7 @@ void GlobalUserItemTable::reSetData() {
     fresh.db_dwCustomID = db_dwCustomID;
     fresh.bHasLogon = bHasLogon;
     fresh.accounttype = accounttype;
+    fresh.channelconfig = channelconfig;
     fresh.bank_username = std::move(bank_username);
     fresh.nickchangecount = nickchangecount;
     fresh.showBindPanle = showBindPanle;
