@@ -1242,6 +1242,11 @@ void GameServer::settle(int table) {
                     .run();
             }
         });
+        for (int c = 0; c < kChairs; ++c) {
+            if (t.dealt[c] != 0 && !t.dealtBot[c]) {
+                settlements_.push_back({t.dealt[c], hand.result(c)});
+            }
+        }
     } catch (const std::exception& e) {
         engine::log(engine::LogLevel::Error,
                     server_.name() + ": the hand's result was not booked: " + e.what());
@@ -1291,6 +1296,11 @@ void GameServer::afterResult(int table, uint64_t generation) {
 void GameServer::setTiming(const GameTiming& timing) {
     std::lock_guard lock(mutex_);
     options_.timing = timing;
+}
+
+std::vector<GameServer::Settlement> GameServer::settlements() const {
+    std::lock_guard lock(mutex_);
+    return settlements_;
 }
 
 void GameServer::observeGameRequests(RequestObserver observer) {

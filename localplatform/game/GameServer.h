@@ -127,6 +127,13 @@ public:
     std::optional<UserView> userState(uint32_t userId) const;
     size_t userCount() const;
 
+    // What each hand booked in a player's wallet, in the order of the hands (bots are not booked).
+    struct Settlement {
+        uint32_t userId = 0;
+        double result = 0;
+    };
+    std::vector<Settlement> settlements() const;
+
     // Hears every game command a player sends (its user id, sub id and body) before the table handles
     // it; none to stop. Called on the listener's thread with the server's lock held.
     using RequestObserver = std::function<void(uint32_t userId, uint16_t sub, const std::vector<uint8_t>& body)>;
@@ -241,6 +248,7 @@ private:
     uint32_t nextBot_ = 0;
     bool stopped_ = false;
     RequestObserver requestObserver_;
+    std::vector<Settlement> settlements_;
 };
 
 } // namespace localplatform

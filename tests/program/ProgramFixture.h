@@ -115,9 +115,12 @@ protected:
         if (tree.value("name", "") == name) {
             return &tree;
         }
-        for (const auto& child : tree.value("children", nlohmann::json::array())) {
-            if (const auto* found = findShown(child, name)) {
-                return found;
+        // The tree's own children: a found node must outlive this call.
+        if (const auto it = tree.find("children"); it != tree.end() && it->is_array()) {
+            for (const auto& child : *it) {
+                if (const auto* found = findShown(child, name)) {
+                    return found;
+                }
             }
         }
         return nullptr;
