@@ -1,7 +1,7 @@
-// The desktop program: runs the client headless on the engine's real-time loop.
+// The desktop program: runs the client on the engine's real-time loop, headless or in a window.
 //
 //   morvandel --launch FILE --writable DIR [--platform NAME] [--run-for SECONDS] [--resources DIR]
-//             [--script FILE]
+//             [--script FILE] [--window | --headless]
 //
 // With --script the program is driven by an input script (docs/script.md) as a player would tap.
 
@@ -16,6 +16,9 @@
 #include "engine/FileUtils.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UserDefault.h"
+#include "engine/render/Renderer.h"
+#include "engine/window/DesktopWindow.h"
+#include "engine/window/ShotCommand.h"
 #include "host/Bridge.h"
 #include "host/DesktopHost.h"
 #include "native/Callbacks.h"
@@ -59,7 +62,7 @@ std::string withSlash(std::string path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"morvandel: the card-game client on a headless engine"};
+    CLI::App cli{"morvandel: the card-game client"};
     std::string launchFile;
     std::string writable;
     std::string platformName = "linux";
@@ -72,11 +75,17 @@ int main(int argc, char** argv) {
     cli.add_option("--resources", resources, "folder holding the installed packages (base/res, client/res)");
     std::string scriptFile;
     cli.add_option("--script", scriptFile, "input script that drives the program (docs/script.md)");
+    bool windowed = false;
+    bool headless = false;
+    auto* windowFlag = cli.add_flag("--window", windowed, "draw the scenes in a desktop window and take mouse and keys");
+    cli.add_flag("--headless", headless, "no window (the default)")->excludes(windowFlag);
     CLI11_PARSE(cli, argc, argv);
 
+    std::unique_ptr<engine::window::DesktopWindow> window;
     std::optional<engine::ScriptRunner> script;
     if (!scriptFile.empty()) {
         script.emplace();
+        engine::window::addShotCommand(*script, [&window] { return window.get(); });
         std::string error;
         if (!script->load(scriptFile, &error)) {
             std::cerr << "morvandel: script " << scriptFile << ": " << error << "\n";
@@ -96,6 +105,14 @@ int main(int argc, char** argv) {
 
     engine::Clock::instance().reset(engine::Clock::Mode::Real);
     auto& director = engine::Director::getInstance();
+    engine::render::installRenderTexturePainter();
+    if (windowed && !headless) {
+        window = engine::window::DesktopWindow::open({});
+        if (!window) {
+            std::cerr << "morvandel: no window can be opened (is there a display?)\n";
+            return 1;
+        }
+    }
     director.setTargetPlatform(*platform);
 
     auto& files = engine::FileUtils::getInstance();
@@ -131,14 +148,22 @@ int main(int argc, char** argv) {
     base::runMain();
 
     std::function<void()> afterStep;
-    if (script) {
-        afterStep = [&script] { script->onFrame(); };
+    if (script || window) {
+        afterStep = [&script, &window] {
+            if (script) {
+                script->onFrame();
+            }
+            if (window) {
+                window->afterStep();
+            }
+        };
     }
     const int code = director.runLoop(runFor, afterStep);
     // Ordered shut-down: the scenes (with the game connection the hall owns) and the logon connection
     // close their sockets while the network layer they post to still exists; left to the static
     // destructors, the connection would outlive it.
     director.reset();
+    window.reset();
     client::ClientFrame::reset();
     base::Logger::instance().reset();
     return code;

@@ -31,7 +31,7 @@ void fittedSize(int& width, int& height) {
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log(LogLevel::Error, std::string("no window: the display cannot be opened: ") + SDL_GetError());
         return nullptr;
     }
@@ -70,7 +70,8 @@ DesktopWindow::~DesktopWindow() {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays up for the rest of the process: quitting it unloads the display libraries
+    // it loaded, and a later window would load them again.
 }
 
 uint32_t DesktopWindow::windowId() const {
@@ -207,3 +208,13 @@ const render::Canvas& DesktopWindow::picture() {
 }
 
 } // namespace engine::window
+
+#if defined(__SANITIZE_ADDRESS__)
+// The display libraries keep allocations for the life of the process (their connection state); in
+// sanitizer builds these are not our leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:libX11.so\nleak:libxcb.so\nleak:libXi.so\n"
+           "leak:libXext.so\nleak:libXcursor.so\nleak:libXrandr.so\nleak:libGLX\nleak:libGL.so\n"
+           "leak:libEGL\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\nleak:libdrm\n";
+}
+#endif
