@@ -46,10 +46,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options) {
         log(LogLevel::Error, std::string("no window: ") + SDL_GetError());
         return nullptr;
     }
-    self->sdlRenderer_ = SDL_CreateRenderer(self->window_, -1, 0);
-    if (!self->sdlRenderer_) {
-        self->sdlRenderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
-    }
+    // The picture is drawn in software already: SDL only copies it to the window, which its own
+    // software renderer does without loading a graphics driver.
+    self->sdlRenderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!self->sdlRenderer_) {
         log(LogLevel::Error, std::string("no window: nothing can draw into it: ") + SDL_GetError());
         return nullptr;

@@ -1,5 +1,6 @@
 #include "engine/window/ShotCommand.h"
 
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/window/DesktopWindow.h"
@@ -10,7 +11,17 @@ namespace engine::window {
 
 void addShotCommand(ScriptRunner& runner, std::function<DesktopWindow*()> window) {
     ScriptRunner::Handler shot;
-    shot.run = [window](const ScriptRunner::Command& c, ScriptRunner::Progress&) {
+    shot.run = [window](const ScriptRunner::Command& c, ScriptRunner::Progress& progress) {
+        // A scene change in progress ends first (as a tap waits for it): the picture is of a screen,
+        // not of the fade between two.
+        const Director& director = Director::getInstance();
+        if (director.isInTransition() || director.hasPendingScene()) {
+            if (Clock::instance().engineTimeUs() - progress.startUs >
+                Clock::toMicros(ScriptRunner::kDefaultWaitSeconds)) {
+                return ScriptRunner::Outcome::failed("the scene change did not end");
+            }
+            return ScriptRunner::Outcome::pending();
+        }
         if (DesktopWindow* w = window ? window() : nullptr) {
             std::error_code ec;
             const std::string full = std::filesystem::absolute(c.rest, ec).lexically_normal().string();
