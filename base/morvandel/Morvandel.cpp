@@ -5,29 +5,20 @@
 //
 // With --script the program is driven by an input script (docs/script.md) as a player would tap.
 
-#include "base/ClientSettings.h"
+#include "base/DesktopProgram.h"
 #include "base/Modules.h"
 #include "base/logger.h"
 #include "base/main.h"
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
-#include "engine/Clock.h"
 #include "engine/Director.h"
-#include "engine/FileUtils.h"
 #include "engine/ScriptRunner.h"
-#include "engine/UserDefault.h"
 #include "engine/render/Renderer.h"
 #include "engine/window/DesktopWindow.h"
 #include "engine/window/ShotCommand.h"
-#include "host/Bridge.h"
-#include "host/DesktopHost.h"
-#include "native/Callbacks.h"
-#include "native/LogAsset.h"
-#include "native/Platform.h"
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -50,13 +41,6 @@ std::optional<engine::TargetPlatform> platformByName(const std::string& name) {
         return std::nullopt;
     }
     return it->second;
-}
-
-std::string withSlash(std::string path) {
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
-    }
-    return path;
 }
 
 } // namespace
@@ -99,12 +83,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(writable, ec);
-    writable = withSlash(std::filesystem::absolute(writable).lexically_normal().string());
-
-    engine::Clock::instance().reset(engine::Clock::Mode::Real);
-    auto& director = engine::Director::getInstance();
     engine::render::installRenderTexturePainter();
     if (windowed && !headless) {
         window = engine::window::DesktopWindow::open({});
@@ -113,35 +91,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    director.setTargetPlatform(*platform);
-
-    auto& files = engine::FileUtils::getInstance();
-    files.setResourceRoot(withSlash(std::filesystem::absolute(resources).lexically_normal().string()));
-    files.setWritablePath(writable);
-    engine::UserDefault::getInstance().open(writable);
-    native::setWritableFolder(writable);
-    native::LogAsset::getInstance().init(writable, true, false);
-
-    base::loadClientSettings(launchFile);
-    if (!base::clientSettings().androidHostClass.empty()) {
-        native::setBridgeAndroidClass(base::clientSettings().androidHostClass);
-    }
-
-    host::DesktopOptions options;
-    if (const auto launch = host::readLaunchFile(launchFile)) {
-        options.channel = launch->channel;
-        options.androidClass = launch->androidHostClass;
-    }
-    options.writablePath = writable;
-    options.storeWriter = [](const std::string& key, const std::string& value) {
-        engine::UserDefault::getInstance().setString(key, value);
-    };
-    options.noticeRaiser = [](bool foreground) {
-        native::raiseBackgroundNotice(foreground);
-    };
-    auto desktop = std::make_shared<host::DesktopHost>(options);
-    host::installHost(desktop);
-    desktop->start();
+    base::setUpDesktopProgram({launchFile, writable, resources, *platform});
 
     base::registerBaseModules();
     client::registerClientModules();
@@ -158,6 +108,7 @@ int main(int argc, char** argv) {
             }
         };
     }
+    auto& director = engine::Director::getInstance();
     const int code = director.runLoop(runFor, afterStep);
     // Ordered shut-down: the scenes (with the game connection the hall owns) and the logon connection
     // close their sockets while the network layer they post to still exists; left to the static

@@ -14,6 +14,7 @@ namespace engine::render {
 bool Renderer::prepare(int width, int height) {
     next_.clear();
     SceneDrawer(next_).drawDirector(width, height);
+    pending_ = true;
     return !drawn_ || !next_.sameDrawing(shown_);
 }
 
@@ -21,6 +22,7 @@ void Renderer::draw() {
     next_.execute(canvas_);
     std::swap(shown_, next_);
     drawn_ = true;
+    pending_ = false;
 }
 
 bool Renderer::renderFrame(int width, int height) {

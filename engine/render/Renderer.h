@@ -23,13 +23,15 @@ public:
     void invalidate() { drawn_ = false; }
 
     const Canvas& canvas() const { return canvas_; }
-    const DrawList& drawList() const { return next_; }
+    // The frame prepared last (drawn or not).
+    const DrawList& drawList() const { return pending_ ? next_ : shown_; }
 
 private:
     DrawList next_;
     DrawList shown_;
     Canvas canvas_;
     bool drawn_ = false;
+    bool pending_ = false;
 };
 
 // Writes a canvas as a PNG (straight alpha) at a full path, atomically. False on failure.

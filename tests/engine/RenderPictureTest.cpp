@@ -91,13 +91,7 @@ protected:
         }
         fill.write(imagePath("fill.png"));
         Pixels ball(24, 24);
-        for (int y = 0; y < 24; ++y) {
-            for (int x = 0; x < 24; ++x) {
-                if ((x - 11.5) * (x - 11.5) + (y - 11.5) * (y - 11.5) <= 144) {
-                    ball.set(x, y, {250, 250, 250, 255});
-                }
-            }
-        }
+        ball.disc(0, 0, 24, {250, 250, 250, 255});
         ball.write(imagePath("ball.png"));
 
         // Ten cells of 16 x 24: cell n holds n + 1 bars.
@@ -110,35 +104,13 @@ protected:
         }
         digits.write(imagePath("digits.png"));
 
-        // A sheet: the quarters upright, turned, and trimmed of a transparent margin.
-        const Pixels upright = rendertest::quarters(40, 30);
-        const Pixels turned = upright.turnedClockwise();
-        Pixels sheet(128, 64);
-        for (int y = 0; y < 30; ++y) {
-            for (int x = 0; x < 40; ++x) {
-                sheet.set(x, y, upright.at(x, y));
-                sheet.set(80 + x, y + 20, upright.at(x, y));
-            }
-        }
-        for (int y = 0; y < 40; ++y) {
-            for (int x = 0; x < 30; ++x) {
-                sheet.set(44 + x, y, turned.at(x, y));
-            }
-        }
-        for (int y = 0; y < 24; ++y) {
-            for (int x = 0; x < 24; ++x) {
-                if ((x - 11.5) * (x - 11.5) + (y - 11.5) * (y - 11.5) <= 144) {
-                    sheet.set(4 + x, 36 + y, {250, 200, 40, 255});
-                }
-            }
-        }
+        // A sheet: the quarters upright, turned, and trimmed of a transparent margin; and a dot.
+        Pixels sheet = rendertest::quarterSheet(64, 20);
+        sheet.disc(4, 36, 24, {250, 200, 40, 255});
         sheet.write(imagePath("sheet.png"));
-        file("sheet.plist",
-             mediatest::sheetPlist({mediatest::frameAt("upright.png", "{{0,0},{40,30}}"),
-                                    {"turned.png", "{{44,0},{40,30}}", true, "{0,0}", "{40,30}"},
-                                    {"trimmed.png", "{{80,20},{40,30}}", false, "{4,-3}", "{52,40}"},
-                                    mediatest::frameAt("dot.png", "{{4,36},{24,24}}")},
-                                   "sheet.png"));
+        auto frames = rendertest::quarterSheetFrames(20);
+        frames.push_back(mediatest::frameAt("dot.png", "{{4,36},{24,24}}"));
+        file("sheet.plist", mediatest::sheetPlist(frames, "sheet.png"));
         ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFrames("sheet.plist"));
     }
 };

@@ -47,25 +47,8 @@ protected:
 
 // A sheet frame stored turned, or trimmed with an offset, draws as the upright picture does.
 TEST_F(RendererTest, TurnedAndTrimmedFramesDrawAsTheUprightPicture) {
-    const Pixels upright = rendertest::quarters(40, 30);
-    const Pixels turned = upright.turnedClockwise();
-    Pixels sheet(128, 48);
-    for (int y = 0; y < 30; ++y) {
-        for (int x = 0; x < 40; ++x) {
-            sheet.set(x, y, upright.at(x, y));
-            sheet.set(80 + x, y + 10, upright.at(x, y));
-        }
-    }
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 30; ++x) {
-            sheet.set(44 + x, y, turned.at(x, y));
-        }
-    }
-    sheet.write(imagePath("sheet.png"));
-    file("sheet.plist", mediatest::sheetPlist({mediatest::frameAt("upright.png", "{{0,0},{40,30}}"),
-                                               {"turned.png", "{{44,0},{40,30}}", true, "{0,0}", "{40,30}"},
-                                               {"trimmed.png", "{{80,10},{40,30}}", false, "{4,-3}", "{52,40}"}},
-                                              "sheet.png"));
+    rendertest::quarterSheet(48, 10).write(imagePath("sheet.png"));
+    file("sheet.plist", mediatest::sheetPlist(rendertest::quarterSheetFrames(10), "sheet.png"));
     ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFrames("sheet.plist"));
 
     struct Case {

@@ -50,6 +50,17 @@ struct Pixels {
             }
         }
     }
+    // A filled circle of diameter d with its bounding square's corner at (x, y).
+    void disc(int x, int y, int d, engine::Color4B c) {
+        const double r = d / 2.0;
+        for (int j = 0; j < d; ++j) {
+            for (int i = 0; i < d; ++i) {
+                if ((i + 0.5 - r) * (i + 0.5 - r) + (j + 0.5 - r) * (j + 0.5 - r) <= r * r) {
+                    set(x + i, y + j, c);
+                }
+            }
+        }
+    }
     // The picture turned a quarter clockwise (as sheets store turned frames).
     Pixels turnedClockwise() const {
         Pixels out(height, width);
@@ -74,6 +85,32 @@ inline Pixels quarters(int w, int h) {
     p.paint(2, h / 2, w / 2 - 2, h - h / 2 - 2, {40, 70, 220, 255});
     p.paint(w / 2, h / 2, w - w / 2 - 2, h - h / 2 - 2, {240, 210, 40, 255});
     return p;
+}
+
+// A sheet of the 40 x 30 quarters three times: upright at (0, 0), stored turned at (44, 0), and again
+// upright at (80, trimmedY) as the trimmed part of a 52 x 40 frame offset by (4, -3); with its frames
+// "upright.png", "turned.png" and "trimmed.png".
+inline Pixels quarterSheet(int height, int trimmedY) {
+    const Pixels upright = quarters(40, 30);
+    const Pixels turned = upright.turnedClockwise();
+    Pixels sheet(128, height);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            sheet.set(x, y, upright.at(x, y));
+            sheet.set(80 + x, y + trimmedY, upright.at(x, y));
+        }
+    }
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            sheet.set(44 + x, y, turned.at(x, y));
+        }
+    }
+    return sheet;
+}
+inline std::vector<mediatest::FrameSpec> quarterSheetFrames(int trimmedY) {
+    return {mediatest::frameAt("upright.png", "{{0,0},{40,30}}"),
+            {"turned.png", "{{44,0},{40,30}}", true, "{0,0}", "{40,30}"},
+            {"trimmed.png", "{{80," + std::to_string(trimmedY) + "},{40,30}}", false, "{4,-3}", "{52,40}"}};
 }
 
 // The canvas pixel at (x, y), straight alpha.
