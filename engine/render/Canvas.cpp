@@ -79,6 +79,7 @@ struct Shade {
     }
 };
 
+// Source over destination, both premultiplied (so no channel can pass 255).
 inline void blendPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     if (a == 255) {
         d[0] = static_cast<uint8_t>(r);
@@ -87,14 +88,24 @@ inline void blendPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t 
         d[3] = 255;
         return;
     }
-    if (a == 0 && (r | g | b) == 0) {
-        return;
+    if (a == 0) {
+        if ((r | g | b) == 0) {
+            return;
+        }
     }
     const uint32_t inv = 255 - a;
-    d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, r + div255(d[0] * inv)));
-    d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, g + div255(d[1] * inv)));
-    d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, b + div255(d[2] * inv)));
-    d[3] = static_cast<uint8_t>(std::min<uint32_t>(255, a + div255(d[3] * inv)));
+    d[0] = static_cast<uint8_t>(r + div255(d[0] * inv));
+    d[1] = static_cast<uint8_t>(g + div255(d[1] * inv));
+    d[2] = static_cast<uint8_t>(b + div255(d[2] * inv));
+    d[3] = static_cast<uint8_t>(a + div255(d[3] * inv));
+}
+
+inline void blendTexel(uint8_t* d, const uint8_t* t) {
+    if (t[3] == 255) {
+        std::memcpy(d, t, 4);
+    } else if (t[3] != 0 || (t[0] | t[1] | t[2]) != 0) {
+        blendPixel(d, t[0], t[1], t[2], t[3]);
+    }
 }
 
 } // namespace
@@ -330,11 +341,22 @@ void Canvas::paintSolidSpan(int y, int x0, int x1, Color4B c) {
     }
     const size_t row = static_cast<size_t>(y) * width_;
     uint8_t* d = &pixels_[(row + x0) * 4];
+    if (c.a == 255 && !cl.mask) {
+        const uint8_t px[4] = {c.r, c.g, c.b, 255};
+        for (int x = x0; x < x1; ++x, d += 4) {
+            std::memcpy(d, px, 4);
+        }
+        return;
+    }
+    const uint32_t inv = 255 - c.a;
     for (int x = x0; x < x1; ++x, d += 4) {
         if (cl.mask && cl.mask[row + x] == 0) {
             continue;
         }
-        blendPixel(d, c.r, c.g, c.b, c.a);
+        d[0] = static_cast<uint8_t>(c.r + div255(d[0] * inv));
+        d[1] = static_cast<uint8_t>(c.g + div255(d[1] * inv));
+        d[2] = static_cast<uint8_t>(c.b + div255(d[2] * inv));
+        d[3] = static_cast<uint8_t>(c.a + div255(d[3] * inv));
     }
 }
 
@@ -483,28 +505,52 @@ void Canvas::drawImage(const Image& image, const TexturedQuad& q, std::span<cons
                 }
                 continue;
             }
-            // Unscaled, unturned pictures without tint on an unmasked target: whole rows at once.
-            if (nearest && near(dux, 1) && near(dvx, 0) && shade.identity && !cl.mask) {
-                const int v = std::clamp(static_cast<int>(std::floor(v0 + 1e-3)), iy0, iy1);
-                int x = piece.x0;
-                uint8_t* d = &pixels_[(row + x) * 4];
-                for (; x < piece.x1; ++x, d += 4) {
-                    const int u = std::clamp(static_cast<int>(std::floor(u0 + x + 0.5 + 1e-3)), ix0, ix1);
+            const int n = piece.x1 - piece.x0;
+            uint8_t* d = &pixels_[(row + piece.x0) * 4];
+            const uint8_t* m = cl.mask ? cl.mask + row + piece.x0 : nullptr;
+            const double first = piece.x0 + 0.5; // the first pixel's centre
+            if (nearest) {
+                // Texel for texel: whole steps along the row.
+                const int du = static_cast<int>(std::lround(dux)), dv = static_cast<int>(std::lround(dvx));
+                int u = static_cast<int>(std::floor(u0 + dux * first + 1e-3));
+                int v = static_cast<int>(std::floor(v0 + dvx * first + 1e-3));
+                const int uEnd = u + du * (n - 1), vEnd = v + dv * (n - 1);
+                const bool inside = std::min(u, uEnd) >= ix0 && std::max(u, uEnd) <= ix1 && std::min(v, vEnd) >= iy0 &&
+                                    std::max(v, vEnd) <= iy1;
+                if (inside && du == 1 && dv == 0 && shade.identity && !m) {
                     const uint8_t* t = texelAt(u, v);
-                    if (t[3] == 255) {
-                        std::memcpy(d, t, 4);
+                    if (image.opaque) {
+                        std::memcpy(d, t, static_cast<size_t>(n) * 4);
                     } else {
-                        blendPixel(d, t[0], t[1], t[2], t[3]);
+                        for (int i = 0; i < n; ++i, d += 4, t += 4) {
+                            blendTexel(d, t);
+                        }
                     }
+                    continue;
+                }
+                for (int i = 0; i < n; ++i, d += 4, u += du, v += dv) {
+                    if (m && m[i] == 0) {
+                        continue;
+                    }
+                    const uint8_t* t = inside ? texelAt(u, v) : texelAt(std::clamp(u, ix0, ix1), std::clamp(v, iy0, iy1));
+                    if (shade.identity) {
+                        blendTexel(d, t);
+                        continue;
+                    }
+                    uint32_t r = t[0], g = t[1], b = t[2], a = t[3];
+                    if (a == 0 && (r | g | b) == 0) {
+                        continue;
+                    }
+                    shade.apply(r, g, b, a);
+                    blendPixel(d, r, g, b, a);
                 }
                 continue;
             }
-            uint8_t* d = &pixels_[(row + piece.x0) * 4];
-            for (int x = piece.x0; x < piece.x1; ++x, d += 4) {
-                if (cl.mask && cl.mask[row + x] == 0) {
+            for (int i = 0; i < n; ++i, d += 4) {
+                if (m && m[i] == 0) {
                     continue;
                 }
-                const double cx = x + 0.5;
+                const double cx = first + i;
                 uint32_t r, g, b, a;
                 sample(u0 + dux * cx, v0 + dvx * cx, r, g, b, a);
                 if (!shade.identity) {
