@@ -63,19 +63,16 @@ protected:
         }
         frame.write(imagePath("frame.png"));
 
-        Pixels button(120, 44, {255, 255, 255, 255});
-        button.paint(3, 3, 114, 38, {60, 150, 80, 255});
-        button.write(imagePath("button.png"));
-        Pixels pressed(120, 44, {255, 255, 255, 255});
-        pressed.paint(3, 3, 114, 38, {30, 90, 45, 255});
-        pressed.write(imagePath("button_p.png"));
-        Pixels disabled(120, 44, {200, 200, 200, 255});
-        disabled.paint(3, 3, 114, 38, {130, 130, 130, 255});
-        disabled.write(imagePath("button_d.png"));
-
-        Pixels box(32, 32, {255, 255, 255, 255});
-        box.paint(3, 3, 26, 26, {40, 40, 60, 255});
-        box.write(imagePath("box.png"));
+        // A filled box in a three-pixel frame.
+        auto framed = [&](const char* name, int w, int h, Color4B edge, Color4B inside) {
+            Pixels p(w, h, edge);
+            p.paint(3, 3, w - 6, h - 6, inside);
+            p.write(imagePath(name));
+        };
+        framed("button.png", 120, 44, {255, 255, 255, 255}, {60, 150, 80, 255});
+        framed("button_p.png", 120, 44, {255, 255, 255, 255}, {30, 90, 45, 255});
+        framed("button_d.png", 120, 44, {200, 200, 200, 255}, {130, 130, 130, 255});
+        framed("box.png", 32, 32, {255, 255, 255, 255}, {40, 40, 60, 255});
         Pixels tick(32, 32);
         for (int i = 0; i < 10; ++i) {
             tick.paint(6 + i, 14 + i, 4, 4, {250, 220, 40, 255});
