@@ -52,20 +52,6 @@ using Json = nlohmann::json;
 
 // --- Helpers of the hall's files ----------------------------------------------------------------------
 
-std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& parent, const std::string& name) {
-    return parent ? parent->getChildByName(name) : nullptr;
-}
-
-void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text) {
-    if (auto t = std::dynamic_pointer_cast<engine::Text>(node)) {
-        t->setString(text);
-    } else if (auto a = std::dynamic_pointer_cast<engine::TextAtlas>(node)) {
-        a->setString(text);
-    } else if (auto l = std::dynamic_pointer_cast<engine::Label>(node)) {
-        l->setString(text);
-    }
-}
-
 int todayOfMonth() {
     return engine::Clock::instance().localTime().day;
 }
@@ -305,23 +291,7 @@ void HallScene::wireButton(const std::shared_ptr<engine::Node>& node, int tag) {
 }
 
 void HallScene::wirePlainButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease) {
-    auto widget = std::dynamic_pointer_cast<engine::Widget>(node);
-    if (!widget) {
-        return;
-    }
-    widget->setTouchEnabled(true);
-    widget->addTouchEventListener(
-        [onRelease = std::move(onRelease)](engine::Widget* sender, engine::Widget::TouchEventType type) {
-            using Type = engine::Widget::TouchEventType;
-            if (type == Type::Began) {
-                sender->setScale(static_cast<float>(YL::btscale));
-            } else if (type == Type::Canceled) {
-                sender->setScale(1);
-            } else if (type == Type::Ended) {
-                sender->setScale(1);
-                onRelease();
-            }
-        });
+    plaza::pressButton(node, std::move(onRelease), false);
 }
 
 void HallScene::buildBars() {

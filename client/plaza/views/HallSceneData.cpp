@@ -30,7 +30,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 namespace client {
@@ -300,10 +299,7 @@ void HallScene::showFirstRecharge(const std::shared_ptr<engine::Node>& list,
     const double reward = json::number(offer, "reward").value_or(0);
     const double minimum = json::number(offer, "mimAmount").value_or(0);
     const double endTime = json::number(offer, "endTime").value_or(0);
-    // ((reward + minimum) / minimum - 1) x 100, rounded up; computed as reward x 100 / minimum so that
-    // the rounding up does not catch the floating-point remainder of the division (10 on 100 is 10 %).
-    const long long percent =
-        minimum > 0 ? static_cast<long long>(std::ceil(reward * 100.0 / minimum - 1e-9)) : 0;
+    const long long percent = plaza::firstRechargeBonus(reward, minimum);
     if (!GlobalSwitch().getValue("plaza_btn_firstRecharge") || endTime <= 0) {
         return;
     }

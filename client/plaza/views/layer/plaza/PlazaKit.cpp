@@ -1,0 +1,201 @@
+#include "client/plaza/views/layer/plaza/PlazaKit.h"
+
+#include "base/app/models/AppDF.h"
+#include "client/app/views/layer/other/Toast.h"
+#include "client/external/ExternalFunSound.h"
+#include "client/plaza/models/GlobalUserItem.h"
+#include "client/plaza/models/JsonFields.h"
+#include "client/plaza/models/yl.h"
+#include "engine/Director.h"
+#include "engine/Event.h"
+#include "engine/EventDispatcher.h"
+#include "engine/Label.h"
+#include "engine/Scene.h"
+#include "engine/Text.h"
+#include "engine/TextAtlas.h"
+#include "engine/TextField.h"
+#include "engine/Widget.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <regex>
+
+namespace client {
+
+std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& parent, const std::string& name) {
+    return parent ? parent->getChildByName(name) : nullptr;
+}
+
+void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text) {
+    if (auto t = std::dynamic_pointer_cast<engine::Text>(node)) {
+        t->setString(text);
+    } else if (auto a = std::dynamic_pointer_cast<engine::TextAtlas>(node)) {
+        a->setString(text);
+    } else if (auto l = std::dynamic_pointer_cast<engine::Label>(node)) {
+        l->setString(text);
+    }
+}
+
+std::string nodeText(const std::shared_ptr<engine::Node>& node) {
+    if (auto t = std::dynamic_pointer_cast<engine::Text>(node)) {
+        return t->getString();
+    }
+    if (auto a = std::dynamic_pointer_cast<engine::TextAtlas>(node)) {
+        return a->getString();
+    }
+    if (auto l = std::dynamic_pointer_cast<engine::Label>(node)) {
+        return l->getString();
+    }
+    if (auto box = std::dynamic_pointer_cast<engine::EditBox>(node)) {
+        return box->getText();
+    }
+    return {};
+}
+
+namespace plaza {
+
+void pressButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease, bool clickSound) {
+    auto widget = std::dynamic_pointer_cast<engine::Widget>(node);
+    if (!widget) {
+        return;
+    }
+    widget->setTouchEnabled(true);
+    widget->addTouchEventListener([onRelease = std::move(onRelease), clickSound](
+                                      engine::Widget* sender, engine::Widget::TouchEventType type) {
+        using Type = engine::Widget::TouchEventType;
+        if (type == Type::Began) {
+            sender->setScale(static_cast<float>(YL::btscale));
+        } else if (type == Type::Canceled) {
+            sender->setScale(1);
+        } else if (type == Type::Ended) {
+            sender->setScale(1);
+            if (clickSound) {
+                ExternalFun::playClickEffect();
+            }
+            if (onRelease) {
+                onRelease();
+            }
+        }
+    });
+}
+
+void releaseButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease) {
+    auto widget = std::dynamic_pointer_cast<engine::Widget>(node);
+    if (!widget) {
+        return;
+    }
+    widget->setTouchEnabled(true);
+    widget->addTouchEventListener(
+        [onRelease = std::move(onRelease)](engine::Widget*, engine::Widget::TouchEventType type) {
+            if (type == engine::Widget::TouchEventType::Ended && onRelease) {
+                onRelease();
+            }
+        });
+}
+
+std::shared_ptr<engine::EditBox> editBoxInPlaceOf(const std::shared_ptr<engine::Node>& field,
+                                                  const EditOptions& options) {
+    if (!field || !field->getParent()) {
+        return nullptr;
+    }
+    auto box = engine::EditBox::create(field->getContentSize());
+    box->setAnchorPoint(field->getAnchorPoint());
+    box->setPosition(field->getPosition());
+    box->setName(field->getName());
+    float size = options.fontSize.value_or(0);
+    if (!options.fontSize) {
+        if (auto text = std::dynamic_pointer_cast<engine::TextField>(field)) {
+            size = text->getFontSize();
+        }
+    }
+    if (size > 0) {
+        box->setFontSize(size);
+        box->setPlaceholderFontSize(size);
+    }
+    box->setMaxLength(options.maxLength);
+    box->setInputFlag(options.password ? engine::EditBox::InputFlag::Password : engine::EditBox::InputFlag::Plain);
+    box->setPlaceHolder(options.placeholder);
+    box->setInputMode(options.mode);
+    auto* parent = field->getParent();
+    const int z = field->getLocalZOrder();
+    field->removeFromParent();
+    parent->addChild(box, z);
+    return box;
+}
+
+void swallowTouches(engine::Node& node) {
+    auto listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](const engine::Touch&) { return true; };
+    engine::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, &node);
+}
+
+void toast(const std::string& text) {
+    showToast(engine::Director::getInstance().getRunningScene().get(), text);
+}
+
+void toastKey(const std::string& key) {
+    toast(yl().getLanguage(key));
+}
+
+std::string layoutFile(const std::string& key) {
+    const auto& table = base::appdf().csb_res;
+    const auto it = table.find(key);
+    return it == table.end() ? std::string() : it->second;
+}
+
+long long firstRechargeBonus(double reward, double amount) {
+    if (!(amount > 0) || !std::isfinite(reward)) {
+        return 0;
+    }
+    // The small margin keeps a share that is whole in decimal (33.3 on 100 times 100) from being
+    // rounded up past itself by the binary remainder.
+    return static_cast<long long>(std::ceil(reward * 100.0 / amount - 1e-9));
+}
+
+MoneyResult applyMoneyResult(const nlohmann::json& record) {
+    MoneyResult result;
+    if (!record.is_object()) {
+        return result;
+    }
+    const auto flag = record.find("bSuccess");
+    result.success = flag != record.end() && flag->is_boolean() && flag->get<bool>();
+    result.error = json::text(record, "szError").value_or("");
+    if (!result.success) {
+        return result;
+    }
+    auto& user = GlobalUserItem();
+    for (const auto& [key, field] : {std::pair{"lUserScore", &user.lUserScore}, std::pair{"lUserInsure", &user.lUserInsure}}) {
+        if (const auto value = json::number(record, key); value && std::isfinite(*value)) {
+            *field = *value;
+        }
+    }
+    base::PostCustomEvent(YL::QV_USERINFO_NOTIFY, nlohmann::json{{"obj", YL::QV_MSG_USERWEALTH}}, nullptr);
+    return result;
+}
+
+bool isDigits(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isIndianMobile(const std::string& text) {
+    return text.size() == 10 && text[0] >= '6' && text[0] <= '9' && isDigits(text);
+}
+
+bool holdsEmailAddress(const std::string& text) {
+    static const std::regex address("[A-Za-z0-9.%+-]+@[A-Za-z0-9.%+-]+\\.[A-Za-z0-9]{2}");
+    return std::regex_search(text, address);
+}
+
+} // namespace plaza
+} // namespace client

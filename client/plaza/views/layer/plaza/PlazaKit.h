@@ -1,0 +1,95 @@
+#pragma once
+
+// Small pieces the hall and its feature screens share: child lookups and texts of layout nodes, the
+// pressed-button behaviour, edit boxes put in place of a layout's text fields, toasts, and the checks
+// of what a player types on the money screens.
+
+#include "engine/EditBox.h"
+#include "engine/Math.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class Node;
+class Widget;
+} // namespace engine
+
+namespace client {
+
+// The direct child of that name, or null (also for a null parent).
+std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& parent, const std::string& name);
+template <class T>
+std::shared_ptr<T> childAs(const std::shared_ptr<engine::Node>& parent, const std::string& name) {
+    return std::dynamic_pointer_cast<T>(childOf(parent, name));
+}
+// Sets the text of a Text, Label or TextAtlas node; other nodes are left alone.
+void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text);
+// The text of a Text, Label, TextAtlas or EditBox node; "" for other nodes.
+std::string nodeText(const std::shared_ptr<engine::Node>& node);
+
+namespace plaza {
+
+// A button of the feature screens: it shrinks to btscale of yl while pressed and returns to full size
+// when the touch ends or is cancelled; a release inside plays the click sound (unless clickSound is
+// false) and then runs the action. Nothing for a node that is no widget.
+void pressButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease,
+                 bool clickSound = true);
+// A node that acts on a release inside it only: no press scale, no sound (the shop's grid entries).
+void releaseButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease);
+
+// What an edit box put in place of a layout field takes besides the field's size and place.
+struct EditOptions {
+    std::string placeholder;
+    int maxLength = 0;
+    engine::EditBox::InputMode mode = engine::EditBox::InputMode::SingleLine;
+    bool password = false;
+    // The font size of the text and the placeholder; the field's own when none.
+    std::optional<float> fontSize;
+};
+// Replaces the text field (a layout placeholder) by an edit box of its size, anchor, position, name
+// and z-order under the same parent. Null when there is no field or it has no parent.
+std::shared_ptr<engine::EditBox> editBoxInPlaceOf(const std::shared_ptr<engine::Node>& field,
+                                                  const EditOptions& options);
+
+// Makes the node take every touch that reaches it, so nothing below a popup or page reacts to taps on
+// its empty parts. The node's own widgets still take their touches first.
+void swallowTouches(engine::Node& node);
+
+// A white 3 s toast on the running scene; an empty text shows nothing.
+void toast(const std::string& text);
+// The toast of the language table's text for the key.
+void toastKey(const std::string& key);
+
+// The layout file of the key in appdf's layout table, or "" when the table has none.
+std::string layoutFile(const std::string& key);
+
+// The bonus percentage of a first-recharge offer: the reward as a share of the amount, in whole
+// percent rounded up. Computed as reward x 100 / amount, so that the rounding up does not catch the
+// remainder of a division (10 on 100 is 10 %, the bonus the offer pays). 0 for an amount of 0 or less.
+long long firstRechargeBonus(double reward, double amount);
+
+// The money result of a bank deposit, a bank take or a payout (bSuccess, lUserScore, lUserInsure,
+// szError). A success stores the two balances in GlobalUserItem (a balance that is missing or not a
+// finite number keeps its value) and posts the wealth notice QV_USERINFO_NOTIFY.
+struct MoneyResult {
+    bool success = false;
+    std::string error; // szError, "" when none
+};
+MoneyResult applyMoneyResult(const nlohmann::json& record);
+
+// True for a non-empty text of decimal digits only.
+bool isDigits(const std::string& text);
+// A payout or payer phone number: exactly ten characters, the first 6, 7, 8 or 9, the rest digits.
+bool isIndianMobile(const std::string& text);
+// Whether the text holds, anywhere, an e-mail address: one or more of letters, digits, ".", "%", "+"
+// and "-", an "@", one or more of the same, a "." and two letters or digits. (An address whose last
+// part runs on holds one as well: the match may end anywhere.)
+bool holdsEmailAddress(const std::string& text);
+
+} // namespace plaza
+} // namespace client

@@ -1,0 +1,35 @@
+#include "client/plaza/views/layer/plaza/WalletModules.h"
+
+#include "client/plaza/views/HallScene.h"
+#include "client/plaza/views/ScreenModules.h"
+#include "client/plaza/views/layer/plaza/BankLayer.h"
+#include "client/plaza/views/layer/plaza/FirstReChargeGiftLayer.h"
+#include "client/plaza/views/layer/plaza/FreeGoldLayer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace client {
+
+void registerWalletModules() {
+    using Scene = std::shared_ptr<base::ViewBase>;
+    using Made = std::shared_ptr<engine::Node>;
+    registerScreenModule(screenModuleInfo(FreeGoldLayer::kModuleName), [](const Scene& scene, const ScreenArgs&) -> Made {
+        auto hall = hallOf(scene, "the relief popup");
+        return hall ? FreeGoldLayer::create(hall) : nullptr;
+    });
+    registerScreenModule(screenModuleInfo(BankLayer::kModuleName), [](const Scene& scene, const ScreenArgs&) -> Made {
+        auto hall = hallOf(scene, "the bank page");
+        return hall ? BankLayer::create(hall) : nullptr;
+    });
+    registerScreenModule(screenModuleInfo(FirstReChargeGiftLayer::kModuleName),
+                         [](const Scene& scene, const ScreenArgs& args) -> Made {
+                             auto hall = hallOf(scene, "the first-recharge popup");
+                             if (!hall) {
+                                 return nullptr;
+                             }
+                             return FirstReChargeGiftLayer::create(
+                                 hall, args.record ? *args.record : nlohmann::json::object());
+                         });
+}
+
+} // namespace client
