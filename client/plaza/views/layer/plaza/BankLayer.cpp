@@ -320,15 +320,11 @@ void BankLayer::onTakeCallBack(const nlohmann::json& result) {
 }
 
 void BankLayer::showPopWait() {
-    if (auto hall = _scene.lock()) {
-        hall->showPopWait();
-    }
+    plaza::showHallWait(_scene);
 }
 
 void BankLayer::dismissPopWait() {
-    if (auto hall = _scene.lock()) {
-        hall->dismissPopWait();
-    }
+    plaza::dismissHallWait(_scene);
 }
 
 } // namespace client

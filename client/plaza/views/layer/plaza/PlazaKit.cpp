@@ -6,6 +6,7 @@
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
+#include "client/plaza/views/HallScene.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
@@ -130,6 +131,18 @@ void swallowTouches(engine::Node& node) {
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](const engine::Touch&) { return true; };
     engine::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, &node);
+}
+
+void showHallWait(const std::weak_ptr<HallScene>& hall) {
+    if (auto h = hall.lock()) {
+        h->showPopWait();
+    }
+}
+
+void dismissHallWait(const std::weak_ptr<HallScene>& hall) {
+    if (auto h = hall.lock()) {
+        h->dismissPopWait();
+    }
 }
 
 void toast(const std::string& text) {

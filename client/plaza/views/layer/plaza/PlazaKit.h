@@ -21,6 +21,8 @@ class Widget;
 
 namespace client {
 
+class HallScene;
+
 // The direct child of that name, or null (also for a null parent).
 std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& parent, const std::string& name);
 template <class T>
@@ -59,6 +61,10 @@ std::shared_ptr<engine::EditBox> editBoxInPlaceOf(const std::shared_ptr<engine::
 // Makes the node take every touch that reaches it, so nothing below a popup or page reacts to taps on
 // its empty parts. The node's own widgets still take their touches first.
 void swallowTouches(engine::Node& node);
+
+// One count of the hall's wait up or down; nothing once the hall is gone.
+void showHallWait(const std::weak_ptr<HallScene>& hall);
+void dismissHallWait(const std::weak_ptr<HallScene>& hall);
 
 // A white 3 s toast on the running scene; an empty text shows nothing.
 void toast(const std::string& text);

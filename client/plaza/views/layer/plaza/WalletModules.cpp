@@ -3,6 +3,7 @@
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
 #include "client/plaza/views/layer/plaza/BankLayer.h"
+#include "client/plaza/views/layer/plaza/ExchangeLayerEx.h"
 #include "client/plaza/views/layer/plaza/FirstReChargeGiftLayer.h"
 #include "client/plaza/views/layer/plaza/FreeGoldLayer.h"
 
@@ -20,6 +21,10 @@ void registerWalletModules() {
     registerScreenModule(screenModuleInfo(BankLayer::kModuleName), [](const Scene& scene, const ScreenArgs&) -> Made {
         auto hall = hallOf(scene, "the bank page");
         return hall ? BankLayer::create(hall) : nullptr;
+    });
+    registerScreenModule(screenModuleInfo(ExchangeLayer::kModuleName), [](const Scene& scene, const ScreenArgs&) -> Made {
+        auto hall = hallOf(scene, "the withdrawal page");
+        return hall ? ExchangeLayer::create(hall) : nullptr;
     });
     registerScreenModule(screenModuleInfo(FirstReChargeGiftLayer::kModuleName),
                          [](const Scene& scene, const ScreenArgs& args) -> Made {
