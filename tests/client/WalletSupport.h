@@ -27,7 +27,7 @@ public:
         client::registerWalletModules();
     }
 
-    // The texts of the stacked toasts on the running scene, newest last.
+    // The texts of the stacked toasts on the running scene, newest first.
     static std::vector<std::string> toasts() {
         std::vector<std::string> out;
         const auto& running = engine::Director::getInstance().getRunningScene();

@@ -3,6 +3,8 @@
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
 #include "client/plaza/views/layer/plaza/BankLayer.h"
+#include "client/plaza/views/layer/plaza/BindAlipayLayer.h"
+#include "client/plaza/views/layer/plaza/BindBankLayer.h"
 #include "client/plaza/views/layer/plaza/ExchangeLayerEx.h"
 #include "client/plaza/views/layer/plaza/FirstReChargeGiftLayer.h"
 #include "client/plaza/views/layer/plaza/FreeGoldLayer.h"
@@ -25,6 +27,15 @@ void registerWalletModules() {
     registerScreenModule(screenModuleInfo(ExchangeLayer::kModuleName), [](const Scene& scene, const ScreenArgs&) -> Made {
         auto hall = hallOf(scene, "the withdrawal page");
         return hall ? ExchangeLayer::create(hall) : nullptr;
+    });
+    // The payout-binding popups: made with the hall, added by their opener (the profile popup) to itself.
+    registerScreenModule(screenModuleInfo(BindAliPayLayer::kModuleName), [](const Scene& scene, const ScreenArgs&) -> Made {
+        auto hall = hallOf(scene, "the e-wallet binding popup");
+        return hall ? BindAliPayLayer::create(hall) : nullptr;
+    });
+    registerScreenModule(screenModuleInfo(BankBankLayer::kModuleName), [](const Scene& scene, const ScreenArgs&) -> Made {
+        auto hall = hallOf(scene, "the bank-card binding popup");
+        return hall ? BankBankLayer::create(hall) : nullptr;
     });
     registerScreenModule(screenModuleInfo(FirstReChargeGiftLayer::kModuleName),
                          [](const Scene& scene, const ScreenArgs& args) -> Made {
