@@ -12,6 +12,7 @@
 #include "client/plaza/views/HallModules.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
 #include "client/plaza/views/layer/plaza/WalletModules.h"
+#include "client/plaza/views/layer/plaza/AccountScreens.h"
 
 #include <functional>
 #include <string>
@@ -51,6 +52,7 @@ void registerClientModules() {
     registerHallModules();
     registerGameListModules();
     registerWalletModules();
+    registerAccountScreens();
 }
 
 } // namespace client

@@ -4,7 +4,8 @@
 // for each test): the client set up as the launcher and the logon scene leave it (settings, server
 // configuration and game list in the application object, the logon connection logged on as a guest),
 // then the hall entered with the logon scene's 1 s fade. The screens that other parts of the client
-// make are stand-ins registered under their module names; each records what the hall asks of it.
+// make are stand-ins registered under their module names; each records what the hall asks of it. A
+// test that sets `standIns` to false runs the hall on the product's own module table.
 
 #include "base/ClientSettings.h"
 #include "base/ModuleRegistry.h"
@@ -40,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -185,14 +187,25 @@ inline void fillGameList(base::MyApp& app) {
 
 class HallTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { startPlatform(false); }
+    // Starts the suite's platform; with a stepped clock its time is platformNow, which tests step.
+    static void startPlatform(bool steppedClock) {
         data_ = new testsupport::TempFolder();
         platform_ = new localplatform::Platform();
         localplatform::Config config;
         config.dataDir = data_->path();
         config.writeLaunchFile = false;
+        if (steppedClock) {
+            platformNow = kPlatformStart;
+            config.clock = [] {
+                return platformNow.load();
+            };
+        }
         platform_->start(config);
     }
+    // 2026-01-10 12:00:00 UTC.
+    static constexpr int64_t kPlatformStart = 1768046400;
+    static inline std::atomic<int64_t> platformNow{kPlatformStart};
     static void TearDownTestSuite() {
         platform_->stop();
         delete platform_;
@@ -210,7 +223,9 @@ public:
         testsupport::useStagedPackages();
         host::Callbacks::instance().clear();
         client::registerClientModules();
-        registerStandIns();
+        if (standIns) {
+            registerStandIns();
+        }
         journal().lines.clear();
         client::MultiPlatform::reset();
         client::yl().reset();
@@ -364,6 +379,8 @@ public:
                            [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
     }
 
+    // False (set in a test's constructor): the hall runs on the product's module table alone.
+    bool standIns = true;
     testsupport::ClientEnvironment env;
     engine::Director& director = engine::Director::getInstance();
     localplatform::Platform& platform = *platform_;

@@ -1,12 +1,12 @@
 #pragma once
 
-// The hall's money screens against localplatform: the hall of HallTest with the product's own wallet
-// screens registered over the stand-ins, and what a test needs to read them as a player sees them.
+// The hall's money screens against localplatform: the hall of HallTest on the product's own module
+// table, and what a test needs to read the screens as a player sees them.
 
-#include "client/plaza/views/layer/plaza/WalletModules.h"
 #include "engine/EditBox.h"
 #include "engine/ListView.h"
 #include "localplatform/logon/Bank.h"
+#include "tests/client/GameListSupport.h"
 #include "tests/client/HallSupport.h"
 
 #include <algorithm>
@@ -19,32 +19,13 @@ using halltest::json;
 using client::GlobalUserItem;
 using client::YL;
 
+// The hall on the product's own module table: the wallet screens are the real ones.
 class WalletTest : public halltest::HallTest {
 public:
-    void SetUp() override {
-        HallTest::SetUp();
-        // The product's registration, as registerClientModules runs it, over the stand-ins.
-        client::registerWalletModules();
-    }
+    WalletTest() { standIns = false; }
 
-    // The texts of the stacked toasts on the running scene, newest first.
-    static std::vector<std::string> toasts() {
-        std::vector<std::string> out;
-        const auto& running = engine::Director::getInstance().getRunningScene();
-        auto list = running ? running->getChildByName<engine::ListView>("listView") : nullptr;
-        if (list) {
-            for (const auto& item : list->getItems()) {
-                if (auto label = item->getChildByName<engine::Label>("toast_lab")) {
-                    out.push_back(label->getString());
-                }
-            }
-        }
-        return out;
-    }
-    static bool toasted(const std::string& text) {
-        const auto all = toasts();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
+    static std::vector<std::string> toasts() { return gamelisttest::toasts(); }
+    static bool toasted(const std::string& text) { return gamelisttest::toasted(text); }
     // Lets every toast on the screen run out.
     void clearToasts() { director.advance(4); }
 

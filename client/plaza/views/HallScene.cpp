@@ -20,6 +20,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScenePrivate.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/Actions.h"
 #include "engine/CSLoader.h"
 #include "engine/ClippingNode.h"
@@ -51,6 +52,14 @@ using base::print;
 using Json = nlohmann::json;
 
 // --- Helpers of the hall's files ----------------------------------------------------------------------
+
+std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& parent, const std::string& name) {
+    return parent ? parent->getChildByName(name) : nullptr;
+}
+
+void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text) {
+    plaza::setText(node, text);
+}
 
 int todayOfMonth() {
     return engine::Clock::instance().localTime().day;
@@ -291,7 +300,7 @@ void HallScene::wireButton(const std::shared_ptr<engine::Node>& node, int tag) {
 }
 
 void HallScene::wirePlainButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease) {
-    plaza::pressButton(node, std::move(onRelease), false);
+    plaza::onPress(node, [onRelease = std::move(onRelease)](engine::Widget*) { onRelease(); }, plaza::Click::Silent);
 }
 
 void HallScene::buildBars() {
@@ -365,7 +374,7 @@ void HallScene::buildBars() {
             if (auto popup = createScreen(clientModule(screens::SettingLayer), hall)) {
                 if (auto* screen = dynamic_cast<HallScreen*>(popup.get())) {
                     auto app = hall->myApp();
-                    screen->setVersions(app ? app->getVersionMgr() : nullptr);
+                    screen->setVersions(app ? app->getVersionMgr() : nullptr, std::nullopt);
                 }
                 hall->addChild(popup);
             }

@@ -16,6 +16,7 @@
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/HallScenePrivate.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/Actions.h"
 #include "engine/CSLoader.h"
 #include "engine/ClippingNode.h"

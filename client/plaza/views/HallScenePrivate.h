@@ -3,7 +3,6 @@
 // The hall's own state that no other code touches, shared by the hall's source files.
 
 #include "client/plaza/views/HallScene.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
 
 #include <memory>
 #include <optional>
@@ -42,6 +41,10 @@ struct HallScene::Private {
     std::weak_ptr<engine::Node> checkinIcon;
 };
 
+// Layout lookups: the direct child of that name, or null.
+std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& parent, const std::string& name);
+// Sets the text of a Text, Label or TextAtlas node.
+void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text);
 // Today's day of the month (local time of the engine clock).
 int todayOfMonth();
 // The first "%s" of the template replaced by the value.

@@ -11,7 +11,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/LogonScene.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/Button.h"
 #include "engine/CheckBox.h"
 #include "engine/EditBox.h"
@@ -158,12 +158,12 @@ void LogonView::addBtnCallBack(const std::shared_ptr<engine::Widget>& button, st
 
 std::shared_ptr<engine::EditBox> LogonView::setEditBox(const std::shared_ptr<engine::Node>& field,
                                                        const EditOptions& options) {
-    plaza::EditOptions edit;
+    plaza::EditSpec edit;
     edit.placeholder = options.placeholder;
     edit.maxLength = options.maxLength;
-    edit.password = options.password;
+    edit.flag = options.password ? engine::EditBox::InputFlag::Password : engine::EditBox::InputFlag::Plain;
     edit.mode = options.numeric ? engine::EditBox::InputMode::Numeric : engine::EditBox::InputMode::SingleLine;
-    return plaza::editBoxInPlaceOf(field, edit);
+    return plaza::replaceTextField(field, edit);
 }
 
 // --- The unwired panels --------------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/EditBox.h"
 #include "engine/Layout.h"
 #include "engine/Slider.h"
@@ -57,14 +57,14 @@ void BankLayer::build() {
     if (root.root) {
         ExternalFun::FixCenterPosY(std::static_pointer_cast<engine::Node>(root.root));
     }
-    const auto main = childOf(m_csbNode, "bank_main");
+    const auto main = plaza::child(m_csbNode, {"bank_main"});
     const auto weak = weakSelf();
 
-    auto close = childOf(main, "Button_2");
+    auto close = plaza::child(main, {"Button_2"});
     if (close) {
         close->setTag(BT_EXIT);
     }
-    plaza::pressButton(close, [weak] {
+    plaza::onPress(close, [weak](engine::Widget*) {
         if (auto self = weak.lock()) {
             if (auto hall = self->_scene.lock()) {
                 hall->onKeyBack();
@@ -73,14 +73,14 @@ void BankLayer::build() {
     });
 
     cun_.deposit = true;
-    cun_.node = childOf(main, "cun_Panel");
+    cun_.node = plaza::child(main, {"cun_Panel"});
     qu_.deposit = false;
-    qu_.node = childOf(main, "qu_Panel");
-    m_takeTab = childOf(main, "Button_2_0");
-    m_saveTab = childOf(main, "Button_2_0_0");
+    qu_.node = plaza::child(main, {"qu_Panel"});
+    m_takeTab = plaza::child(main, {"Button_2_0"});
+    m_saveTab = plaza::child(main, {"Button_2_0_0"});
     showPanel(true);
     for (const auto& [tab, deposit] : {std::pair{m_takeTab, false}, std::pair{m_saveTab, true}}) {
-        plaza::pressButton(tab, [weak, deposit = deposit] {
+        plaza::onPress(tab, [weak, deposit = deposit](engine::Widget*) {
             if (auto self = weak.lock()) {
                 self->showPanel(deposit);
                 self->resetView();
@@ -110,14 +110,14 @@ void BankLayer::setUpPanel(Panel& panel, const std::string& prefix) {
     if (panel.node) {
         ExternalFun::FixScaleUI(panel.node);
     }
-    plaza::EditOptions edit;
+    plaza::EditSpec edit;
     edit.placeholder = panel.deposit ? "请输入存入金额" : "请输入取入金额";
     edit.maxLength = kMaxDigits;
     edit.mode = engine::EditBox::InputMode::Numeric;
-    panel.box = plaza::editBoxInPlaceOf(childOf(panel.node, prefix + "Temp_field"), edit);
-    panel.slider = childAs<engine::Slider>(panel.node, prefix + "_Slider");
-    panel.bubble = childOf(panel.slider, "ats_bg");
-    panel.clear = childOf(panel.node, "clearbt");
+    panel.box = plaza::replaceTextField(plaza::child(panel.node, {(prefix + "Temp_field").c_str()}), edit);
+    panel.slider = std::dynamic_pointer_cast<engine::Slider>(plaza::child(panel.node, {(prefix + "_Slider").c_str()}));
+    panel.bubble = plaza::child(panel.slider, {"ats_bg"});
+    panel.clear = plaza::child(panel.node, {"clearbt"});
 
     const auto weak = weakSelf();
     const bool deposit = panel.deposit;
@@ -132,7 +132,7 @@ void BankLayer::setUpPanel(Panel& panel, const std::string& prefix) {
             }
         });
     }
-    plaza::pressButton(panel.clear, [weak, mine] {
+    plaza::onPress(panel.clear, [weak, mine](engine::Widget*) {
         if (auto self = weak.lock()) {
             Panel& p = mine(*self);
             if (p.box) {
@@ -141,7 +141,7 @@ void BankLayer::setUpPanel(Panel& panel, const std::string& prefix) {
             self->refreshSubSlider(p.slider, 0);
         }
     });
-    plaza::pressButton(childOf(panel.node, "all"), [weak, mine] {
+    plaza::onPress(plaza::child(panel.node, {"all"}), [weak, mine](engine::Widget*) {
         if (auto self = weak.lock()) {
             Panel& p = mine(*self);
             self->refreshSubSlider(p.slider, 100);
@@ -150,11 +150,11 @@ void BankLayer::setUpPanel(Panel& panel, const std::string& prefix) {
             }
         }
     });
-    auto ok = childOf(panel.node, prefix + "ok_btn");
+    auto ok = plaza::child(panel.node, {(prefix + "ok_btn").c_str()});
     if (ok) {
         ok->setTag(deposit ? BT_SAVE : BT_TAKE);
     }
-    plaza::pressButton(ok, [weak, deposit] {
+    plaza::onPress(ok, [weak, deposit](engine::Widget*) {
         if (auto self = weak.lock()) {
             deposit ? self->onSaveScore() : self->onTakeScore();
         }
@@ -184,8 +184,8 @@ double BankLayer::balanceOf(const Panel& panel) {
 void BankLayer::refreshCunQuText() {
     const auto& user = GlobalUserItem();
     for (const Panel* panel : {&cun_, &qu_}) {
-        setNodeText(childOf(panel->node, "Text_2_1"), ExternalFun::ChangeScore(user.lUserScore));
-        setNodeText(childOf(panel->node, "Text_2_1_0"), ExternalFun::ChangeScore(user.lUserInsure));
+        plaza::setText(plaza::child(panel->node, {"Text_2_1"}), ExternalFun::ChangeScore(user.lUserScore));
+        plaza::setText(plaza::child(panel->node, {"Text_2_1_0"}), ExternalFun::ChangeScore(user.lUserInsure));
     }
 }
 
@@ -202,8 +202,8 @@ void BankLayer::refreshSubSlider(const std::shared_ptr<engine::Slider>& slider, 
     const double wanted = percent.value_or(slider->getPercent());
     const int whole = static_cast<int>(std::clamp(std::floor(wanted + 0.5), 0.0, 100.0));
     slider->setPercent(whole);
-    auto bubble = childOf(slider, "ats_bg");
-    setNodeText(childOf(bubble, "slider_ats"), std::to_string(whole) + "/");
+    auto bubble = plaza::child(slider, {"ats_bg"});
+    plaza::setText(plaza::child(bubble, {"slider_ats"}), std::to_string(whole) + "/");
     if (bubble) {
         bubble->setPositionX(slider->getBarWidth() * static_cast<float>(whole) / 100.0f);
     }

@@ -5,7 +5,7 @@
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/views/layer/plaza/PayoutBinding.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/EditBox.h"
 #include "engine/Event.h"
 
@@ -21,17 +21,17 @@ std::shared_ptr<BindAliPayLayer> BindAliPayLayer::create(const std::shared_ptr<H
 
 void BindAliPayLayer::build() {
     auto bg = buildPopup(kLayout, true);
-    plaza::EditOptions account;
+    plaza::EditSpec account;
     account.placeholder = "输入支付宝账号";
     account.maxLength = 30;
     account.fontSize = 27;
     account.mode = engine::EditBox::InputMode::EmailAddress;
-    m_account = plaza::editBoxInPlaceOf(childOf(bg, "tf_alipaycount"), account);
-    plaza::EditOptions payee;
+    m_account = plaza::replaceTextField(plaza::child(bg, {"tf_alipaycount"}), account);
+    plaza::EditSpec payee;
     payee.placeholder = "输入收款人姓名";
     payee.maxLength = 30;
     payee.fontSize = 27;
-    m_payee = plaza::editBoxInPlaceOf(childOf(bg, "tf_alipayname"), payee);
+    m_payee = plaza::replaceTextField(plaza::child(bg, {"tf_alipayname"}), payee);
     for (const auto& box : {m_account, m_payee}) {
         if (box) {
             box->setAnchorPoint({0.5f, 0.5f});

@@ -3,7 +3,7 @@
 #include "base/external/ExternalFun.h"
 #include "client/external/ExternalFunSound.h"
 #include "client/plaza/models/GlobalUserItem.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/EditBox.h"
@@ -58,26 +58,26 @@ void BankBankLayer::build() {
         {"tf_bankarea", "输入开户行支行", 28, engine::EditBox::InputMode::SingleLine, &m_branch},
     };
     for (const auto& f : fields) {
-        plaza::EditOptions edit;
+        plaza::EditSpec edit;
         edit.placeholder = f.placeholder;
         edit.maxLength = f.maxLength;
         edit.mode = f.mode;
         edit.fontSize = 28;
-        *f.box = plaza::editBoxInPlaceOf(childOf(bg, f.name), edit);
+        *f.box = plaza::replaceTextField(plaza::child(bg, {f.name}), edit);
         if (*f.box) {
             (*f.box)->setAnchorPoint({0.5f, 0.5f});
         }
     }
 
     const auto weak = weakAs<BankBankLayer>();
-    auto select = childOf(bg, "selectbankBtn");
-    m_chosenLabel = childOf(select, "Text_21");
-    plaza::pressButton(select, [weak] {
+    auto select = plaza::child(bg, {"selectbankBtn"});
+    m_chosenLabel = plaza::child(select, {"Text_21"});
+    plaza::onPress(select, [weak](engine::Widget*) {
         if (auto self = weak.lock()) {
             self->toggleList();
         }
     });
-    m_list = childAs<engine::ListView>(bg, "banknameList");
+    m_list = std::dynamic_pointer_cast<engine::ListView>(plaza::child(bg, {"banknameList"}));
     if (!m_list) {
         return;
     }
@@ -111,7 +111,7 @@ void BankBankLayer::build() {
             auto chosen = weakItem.lock();
             if (self && chosen) {
                 ExternalFun::playClickEffect();
-                self->chooseBank(nodeText(childOf(chosen, "bankname")));
+                self->chooseBank(plaza::textOf(plaza::child(chosen, {"bankname"})));
             }
         });
     }
@@ -144,7 +144,7 @@ void BankBankLayer::toggleList() {
 
 void BankBankLayer::chooseBank(const std::string& name) {
     m_chosen = name;
-    setNodeText(m_chosenLabel, name);
+    plaza::setText(m_chosenLabel, name);
     if (m_chosenLabel) {
         m_chosenLabel->setColor({255, 255, 255});
     }

@@ -6,7 +6,7 @@
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/Layout.h"
 
 namespace client {
@@ -20,18 +20,18 @@ std::shared_ptr<engine::Node> BindPopup::buildPopup(const std::string& layout, b
     if (fixTop && root.node) {
         ExternalFun::FixTopUI(root.node);
     }
-    m_bg = childOf(root.node, "bg");
+    m_bg = plaza::child(root.node, {"bg"});
     if (m_bg) {
         ExternalFun::FixScaleUI(m_bg);
         ExternalFun::playOpenLayerAnimation(m_bg);
     }
     const std::weak_ptr<BindPopup> weak = weakAs<BindPopup>();
     for (const auto& [name, tag] : {std::pair{"btn_close", BT_CLOSE}, std::pair{"btn_confirm", BT_CONFIRM}}) {
-        auto button = childOf(m_bg, name);
+        auto button = plaza::child(m_bg, {name});
         if (button) {
             button->setTag(tag);
         }
-        plaza::pressButton(button, [weak, tag = tag] {
+        plaza::onPress(button, [weak, tag = tag](engine::Widget*) {
             if (auto self = weak.lock()) {
                 self->onButtonClicked(tag);
             }
@@ -58,8 +58,8 @@ void BindPopup::showBindTipsLayer(const nlohmann::json& record, std::function<vo
     }
     m_tips = root.root;
     const bool card = json::number(record, "type") == std::optional<double>(2);
-    auto ali = childOf(root.node, "ali_Panel");
-    auto bank = childOf(root.node, "bank_Panel");
+    auto ali = plaza::child(root.node, {"ali_Panel"});
+    auto bank = plaza::child(root.node, {"bank_Panel"});
     if (ali) {
         ali->setVisible(!card);
     }
@@ -73,17 +73,17 @@ void BindPopup::showBindTipsLayer(const nlohmann::json& record, std::function<vo
     ExternalFun::playOpenLayerAnimation(panel);
     auto field = [&record](const char* key) { return json::text(record, key).value_or(""); };
     if (card) {
-        setNodeText(childOf(panel, "bankaccount"), "银行卡账号：" + field("bindid"));
-        setNodeText(childOf(panel, "myname"), "收款人姓名：" + field("bindname"));
-        setNodeText(childOf(panel, "bankname"), "开户银行：" + field("banknamechina"));
-        setNodeText(childOf(panel, "subbankname"), "开户支行：" + field("bankaddr"));
+        plaza::setText(plaza::child(panel, {"bankaccount"}), "银行卡账号：" + field("bindid"));
+        plaza::setText(plaza::child(panel, {"myname"}), "收款人姓名：" + field("bindname"));
+        plaza::setText(plaza::child(panel, {"bankname"}), "开户银行：" + field("banknamechina"));
+        plaza::setText(plaza::child(panel, {"subbankname"}), "开户支行：" + field("bankaddr"));
     } else {
-        setNodeText(childOf(panel, "aliaccount"), "支付宝账号：" + field("bindid"));
-        setNodeText(childOf(panel, "aliname"), "收款人姓名：" + field("bindname"));
+        plaza::setText(plaza::child(panel, {"aliaccount"}), "支付宝账号：" + field("bindid"));
+        plaza::setText(plaza::child(panel, {"aliname"}), "收款人姓名：" + field("bindname"));
     }
-    plaza::pressButton(childOf(panel, "ok_btn"), std::move(onOk));
+    plaza::onPress(plaza::child(panel, {"ok_btn"}), [fn = std::move(onOk)](engine::Widget*) { fn(); });
     const std::weak_ptr<engine::Node> tips = root.root;
-    plaza::pressButton(childOf(panel, "closebtn"), [tips] {
+    plaza::onPress(plaza::child(panel, {"closebtn"}), [tips](engine::Widget*) {
         if (auto node = tips.lock()) {
             node->removeFromParent();
         }

@@ -12,7 +12,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/Button.h"
 #include "engine/EditBox.h"
 #include "engine/ImageView.h"
@@ -82,11 +82,11 @@ void ExchangeLayer::build() {
     plaza::swallowTouches(*this);
 
     auto csb = ExternalFun::loadCSB(plaza::layoutFile(kLayoutKey), this);
-    auto bg = childOf(csb, "img_exchangebg");
-    m_bank = childOf(bg, "layer_bank");
-    m_help = childOf(bg, "layer_help");
-    m_account = childOf(bg, "layer_account");
-    m_picker = childOf(bg, "layer_bank_pop");
+    auto bg = plaza::child(csb, {"img_exchangebg"});
+    m_bank = plaza::child(bg, {"layer_bank"});
+    m_help = plaza::child(bg, {"layer_help"});
+    m_account = plaza::child(bg, {"layer_account"});
+    m_picker = plaza::child(bg, {"layer_bank_pop"});
     for (const auto& node : {m_bank, m_picker, m_account}) {
         if (node) {
             ExternalFun::autoScaleUI(node);
@@ -104,22 +104,22 @@ void ExchangeLayer::build() {
 void ExchangeLayer::setUpBankPanel() {
     const auto weak = weakSelf();
     auto act = [weak](void (*fn)(ExchangeLayer&)) {
-        return [weak, fn] {
+        return [weak, fn](engine::Widget*) {
             if (auto self = weak.lock()) {
                 fn(*self);
             }
         };
     };
-    plaza::pressButton(childOf(m_bank, "btn_maxvalue"), act([](ExchangeLayer& s) { s.onBtnMaxClick(100); }));
-    plaza::pressButton(childOf(m_bank, "btn_sure"), act([](ExchangeLayer& s) { s.sendBindInfos(); }));
-    plaza::pressButton(childOf(m_bank, "btn_bindcard"), act([](ExchangeLayer& s) { s.showLayer(3); }));
-    plaza::pressButton(childOf(m_bank, "btn_help"), act([](ExchangeLayer& s) { s.showLayer(2); }));
-    plaza::pressButton(childOf(m_bank, "btn_close"), act([](ExchangeLayer& s) {
-                           if (auto hall = s._scene.lock()) {
-                               hall->onKeyBack();
-                           }
-                       }));
-    m_slider = childAs<engine::Slider>(m_bank, "slider_percent");
+    plaza::onPress(plaza::child(m_bank, {"btn_maxvalue"}), act([](ExchangeLayer& s) { s.onBtnMaxClick(100); }));
+    plaza::onPress(plaza::child(m_bank, {"btn_sure"}), act([](ExchangeLayer& s) { s.sendBindInfos(); }));
+    plaza::onPress(plaza::child(m_bank, {"btn_bindcard"}), act([](ExchangeLayer& s) { s.showLayer(3); }));
+    plaza::onPress(plaza::child(m_bank, {"btn_help"}), act([](ExchangeLayer& s) { s.showLayer(2); }));
+    plaza::onPress(plaza::child(m_bank, {"btn_close"}), act([](ExchangeLayer& s) {
+                       if (auto hall = s._scene.lock()) {
+                           hall->onKeyBack();
+                       }
+                   }));
+    m_slider = std::dynamic_pointer_cast<engine::Slider>(plaza::child(m_bank, {"slider_percent"}));
     if (m_slider) {
         m_slider->addEventListener([weak](engine::Slider* slider, engine::Slider::EventType) {
             if (auto self = weak.lock()) {
@@ -145,7 +145,7 @@ void ExchangeLayer::setUpPicker() {
         }
     });
     showPicker(false);
-    auto panel = childOf(m_picker, "panel");
+    auto panel = plaza::child(m_picker, {"panel"});
     if (!panel) {
         return;
     }
@@ -194,11 +194,11 @@ void ExchangeLayer::setUpPicker() {
 
 void ExchangeLayer::setUpHelp() {
     const auto weak = weakSelf();
-    auto close = childOf(m_help, "btn_close");
+    auto close = plaza::child(m_help, {"btn_close"});
     if (!close) {
-        close = childOf(childOf(m_help, "img"), "btn_close");
+        close = plaza::child(plaza::child(m_help, {"img"}), {"btn_close"});
     }
-    plaza::pressButton(close, [weak] {
+    plaza::onPress(close, [weak](engine::Widget*) {
         if (auto self = weak.lock()) {
             self->showLayer(1);
         }
@@ -207,30 +207,30 @@ void ExchangeLayer::setUpHelp() {
 
 void ExchangeLayer::setUpAccountForm() {
     for (size_t i = 0; i < BOX_COUNT; ++i) {
-        plaza::EditOptions edit;
+        plaza::EditSpec edit;
         edit.placeholder = kBoxes[i].placeholder;
         edit.maxLength = kBoxMaxLength;
         edit.mode = kBoxes[i].mode;
         edit.fontSize = kBoxFontSize;
-        auto image = childOf(m_account, kBoxes[i].image);
-        m_boxes[i] = plaza::editBoxInPlaceOf(childOf(image, "textField"), edit);
+        auto image = plaza::child(m_account, {kBoxes[i].image});
+        m_boxes[i] = plaza::replaceTextField(plaza::child(image, {"textField"}), edit);
     }
     const auto weak = weakSelf();
     if (m_boxes[BANK_NAME]) {
         // Filled by the bank picker only.
         m_boxes[BANK_NAME]->setEnabled(false);
     }
-    plaza::releaseButton(childOf(childOf(m_account, "img_bankName"), "btn"), [weak] {
+    plaza::releaseButton(plaza::child(plaza::child(m_account, {"img_bankName"}), {"btn"}), [weak] {
         if (auto self = weak.lock()) {
             self->showPicker(true);
         }
     });
-    plaza::pressButton(childOf(m_account, "btn_save"), [weak] {
+    plaza::onPress(plaza::child(m_account, {"btn_save"}), [weak](engine::Widget*) {
         if (auto self = weak.lock()) {
             self->sendAccountData();
         }
     });
-    plaza::pressButton(childOf(m_account, "btn_close"), [weak] {
+    plaza::onPress(plaza::child(m_account, {"btn_close"}), [weak](engine::Widget*) {
         if (auto self = weak.lock()) {
             self->showLayer(1);
         }
@@ -262,7 +262,7 @@ void ExchangeLayer::showLayer(int which) {
     if (m_help) {
         m_help->setVisible(which == 2);
         if (which == 2) {
-            if (auto img = childOf(m_help, "img")) {
+            if (auto img = plaza::child(m_help, {"img"})) {
                 ExternalFun::playOpenLayerAnimation(img);
             }
         }
@@ -270,11 +270,11 @@ void ExchangeLayer::showLayer(int which) {
 }
 
 void ExchangeLayer::refreshUserScore() {
-    setNodeText(childOf(m_bank, "txt_balance"), ExternalFun::ChangeScore(GlobalUserItem().lUserScore));
+    plaza::setText(plaza::child(m_bank, {"txt_balance"}), ExternalFun::ChangeScore(GlobalUserItem().lUserScore));
 }
 
 void ExchangeLayer::refreshTradableScore() {
-    setNodeText(childOf(m_bank, "txt_withdrawable"), base::numberToText(GlobalUserItem().TradableScore));
+    plaza::setText(plaza::child(m_bank, {"txt_withdrawable"}), base::numberToText(GlobalUserItem().TradableScore));
 }
 
 void ExchangeLayer::reSetBindingInfo(const nlohmann::json& info) {
@@ -282,7 +282,7 @@ void ExchangeLayer::reSetBindingInfo(const nlohmann::json& info) {
         return;
     }
     const std::string account = json::text(info, "bindid").value_or("");
-    Utils::LabelSetString(childOf(m_bank, "txt_bank"), limitAcountLen(account), yl().getLanguage("banding_bank_tips"));
+    Utils::LabelSetString(plaza::child(m_bank, {"txt_bank"}), limitAcountLen(account), yl().getLanguage("banding_bank_tips"));
     if (!account.empty()) {
         isBindBank = true;
     }
@@ -293,7 +293,7 @@ void ExchangeLayer::onBtnMaxClick(int percent) {
         m_slider->setPercent(percent);
     }
     const double amount = std::floor(GlobalUserItem().TradableScore * percent / 100.0);
-    setNodeText(childOf(m_bank, "txt_amount"), std::to_string(GoldMultiple(amount)));
+    plaza::setText(plaza::child(m_bank, {"txt_amount"}), std::to_string(GoldMultiple(amount)));
 }
 
 std::string ExchangeLayer::limitAcountLen(const std::string& account) {
@@ -322,7 +322,7 @@ void ExchangeLayer::sendBindInfos(std::optional<int> kind) {
         plaza::toastKey("change_tips_2");
         return;
     }
-    const std::string text = base::trim(nodeText(childOf(m_bank, "txt_amount")));
+    const std::string text = base::trim(plaza::textOf(plaza::child(m_bank, {"txt_amount"})));
     if (!plaza::isDigits(text)) {
         plaza::toastKey("change_tips_3");
         return;

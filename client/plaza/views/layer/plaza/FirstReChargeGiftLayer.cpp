@@ -6,7 +6,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/Actions.h"
 
 #include <nlohmann/json.hpp>
@@ -27,18 +27,18 @@ std::shared_ptr<FirstReChargeGiftLayer> FirstReChargeGiftLayer::create(const std
     layer->_scene = hall;
     plaza::swallowTouches(*layer);
     auto csb = ExternalFun::loadCSB(plaza::layoutFile(kLayoutKey), layer.get());
-    layer->node_item = childOf(csb, "node_item");
+    layer->node_item = plaza::child(csb, {"node_item"});
     if (layer->node_item) {
         ExternalFun::playOpenLayerAnimation(layer->node_item);
     }
     const std::weak_ptr<FirstReChargeGiftLayer> weak = layer;
-    layer->btn_close = childOf(layer->node_item, "btn_close");
-    layer->btn_recharge = childOf(layer->node_item, "btn_recharge");
+    layer->btn_close = plaza::child(layer->node_item, {"btn_close"});
+    layer->btn_recharge = plaza::child(layer->node_item, {"btn_recharge"});
     for (const auto& [button, tag] : {std::pair{layer->btn_close, BT_CLOSE}, std::pair{layer->btn_recharge, BT_RECHARGE}}) {
         if (button) {
             button->setTag(tag);
         }
-        plaza::pressButton(button, [weak, tag = tag] {
+        plaza::onPress(button, [weak, tag = tag](engine::Widget*) {
             if (auto self = weak.lock()) {
                 self->onButtonClicked(tag);
             }
@@ -53,11 +53,11 @@ void FirstReChargeGiftLayer::initView(const nlohmann::json& record) {
     const double amount = json::number(record, "mimAmount").value_or(0);
     const double reward = json::number(record, "reward").value_or(0);
     const std::string amountText = base::numberToText(amount);
-    setNodeText(childOf(node_item, "text_3"), amountText);
-    setNodeText(childOf(node_item, "text_4"), std::string(YL::UNIT) + amountText);
-    setNodeText(childOf(node_item, "text_1"), base::numberToText(amount + reward));
-    setNodeText(childOf(node_item, "text_2"), std::string(YL::UNIT) + amountText);
-    setNodeText(childOf(node_item, "text_6"), "+" + std::to_string(plaza::firstRechargeBonus(reward, amount)) + "%");
+    plaza::setText(plaza::child(node_item, {"text_3"}), amountText);
+    plaza::setText(plaza::child(node_item, {"text_4"}), std::string(YL::UNIT) + amountText);
+    plaza::setText(plaza::child(node_item, {"text_1"}), base::numberToText(amount + reward));
+    plaza::setText(plaza::child(node_item, {"text_2"}), std::string(YL::UNIT) + amountText);
+    plaza::setText(plaza::child(node_item, {"text_6"}), "+" + std::to_string(plaza::firstRechargeBonus(reward, amount)) + "%");
 }
 
 void FirstReChargeGiftLayer::showTime(double seconds) {
@@ -67,7 +67,7 @@ void FirstReChargeGiftLayer::showTime(double seconds) {
     node_item->stopActionByTag(kCountdownTag);
     if (!(seconds > 0)) {
         for (const char* name : {"atlasLabel_1", "atlasLabel_2", "atlasLabel_3"}) {
-            if (auto label = childOf(node_item, name)) {
+            if (auto label = plaza::child(node_item, {name})) {
                 label->setVisible(false);
             }
         }
@@ -98,9 +98,9 @@ void FirstReChargeGiftLayer::drawTime() {
     const std::string text = Utils::secondsToTime(static_cast<int64_t>(time));
     const auto first = text.find(':');
     const auto second = text.find(':', first + 1);
-    setNodeText(childOf(node_item, "atlasLabel_1"), text.substr(0, first));
-    setNodeText(childOf(node_item, "atlasLabel_2"), text.substr(first + 1, second - first - 1));
-    setNodeText(childOf(node_item, "atlasLabel_3"), text.substr(second + 1));
+    plaza::setText(plaza::child(node_item, {"atlasLabel_1"}), text.substr(0, first));
+    plaza::setText(plaza::child(node_item, {"atlasLabel_2"}), text.substr(first + 1, second - first - 1));
+    plaza::setText(plaza::child(node_item, {"atlasLabel_3"}), text.substr(second + 1));
 }
 
 void FirstReChargeGiftLayer::onButtonClicked(int tag) {

@@ -9,7 +9,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/UserDefault.h"
@@ -41,7 +41,7 @@ void FreeGoldLayer::build() {
     }
 
     auto csb = ExternalFun::loadCSB(kLayout, this);
-    m_bg = childOf(csb, "bg2_1");
+    m_bg = plaza::child(csb, {"bg2_1"});
     if (m_bg) {
         ExternalFun::FixScaleUI(m_bg);
         ExternalFun::playOpenLayerAnimation(m_bg);
@@ -52,17 +52,17 @@ void FreeGoldLayer::build() {
     const double limit = json::number(config, "subsistenceCondition").value_or(0);
     const double number = json::number(config, "subsistenceNumber").value_or(0);
     const double gold = json::number(config, "subsistenceGold").value_or(0);
-    setNodeText(childOf(m_bg, "limit"), base::numberToText(limit / bili));
-    setNodeText(childOf(m_bg, "cangettime"), base::numberToText(number - user.TodayAlmsCount));
-    setNodeText(childOf(m_bg, "getcount"), base::numberToText(gold / bili));
+    plaza::setText(plaza::child(m_bg, {"limit"}), base::numberToText(limit / bili));
+    plaza::setText(plaza::child(m_bg, {"cangettime"}), base::numberToText(number - user.TodayAlmsCount));
+    plaza::setText(plaza::child(m_bg, {"getcount"}), base::numberToText(gold / bili));
 
     const std::weak_ptr<FreeGoldLayer> weak = std::static_pointer_cast<FreeGoldLayer>(shared_from_this());
     for (const auto& [name, tag] : {std::pair{"btn_close", BT_CLOSE}, std::pair{"togetBtn", BT_GET}}) {
-        auto button = childOf(m_bg, name);
+        auto button = plaza::child(m_bg, {name});
         if (button) {
             button->setTag(tag);
         }
-        plaza::pressButton(button, [weak, tag = tag] {
+        plaza::onPress(button, [weak, tag = tag](engine::Widget*) {
             if (auto self = weak.lock()) {
                 self->onButtonClicked(tag);
             }

@@ -1,8 +1,7 @@
-#include "client/plaza/views/layer/plaza/PlazaKit.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 
 #include "base/app/models/AppDF.h"
 #include "client/app/views/layer/other/Toast.h"
-#include "client/external/ExternalFunSound.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
@@ -10,11 +9,7 @@
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
-#include "engine/Label.h"
 #include "engine/Scene.h"
-#include "engine/Text.h"
-#include "engine/TextAtlas.h"
-#include "engine/TextField.h"
 #include "engine/Widget.h"
 
 #include <nlohmann/json.hpp>
@@ -25,62 +20,7 @@
 
 namespace client {
 
-std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& parent, const std::string& name) {
-    return parent ? parent->getChildByName(name) : nullptr;
-}
-
-void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text) {
-    if (auto t = std::dynamic_pointer_cast<engine::Text>(node)) {
-        t->setString(text);
-    } else if (auto a = std::dynamic_pointer_cast<engine::TextAtlas>(node)) {
-        a->setString(text);
-    } else if (auto l = std::dynamic_pointer_cast<engine::Label>(node)) {
-        l->setString(text);
-    }
-}
-
-std::string nodeText(const std::shared_ptr<engine::Node>& node) {
-    if (auto t = std::dynamic_pointer_cast<engine::Text>(node)) {
-        return t->getString();
-    }
-    if (auto a = std::dynamic_pointer_cast<engine::TextAtlas>(node)) {
-        return a->getString();
-    }
-    if (auto l = std::dynamic_pointer_cast<engine::Label>(node)) {
-        return l->getString();
-    }
-    if (auto box = std::dynamic_pointer_cast<engine::EditBox>(node)) {
-        return box->getText();
-    }
-    return {};
-}
-
 namespace plaza {
-
-void pressButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease, bool clickSound) {
-    auto widget = std::dynamic_pointer_cast<engine::Widget>(node);
-    if (!widget) {
-        return;
-    }
-    widget->setTouchEnabled(true);
-    widget->addTouchEventListener([onRelease = std::move(onRelease), clickSound](
-                                      engine::Widget* sender, engine::Widget::TouchEventType type) {
-        using Type = engine::Widget::TouchEventType;
-        if (type == Type::Began) {
-            sender->setScale(static_cast<float>(YL::btscale));
-        } else if (type == Type::Canceled) {
-            sender->setScale(1);
-        } else if (type == Type::Ended) {
-            sender->setScale(1);
-            if (clickSound) {
-                ExternalFun::playClickEffect();
-            }
-            if (onRelease) {
-                onRelease();
-            }
-        }
-    });
-}
 
 void releaseButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease) {
     auto widget = std::dynamic_pointer_cast<engine::Widget>(node);
@@ -94,36 +34,6 @@ void releaseButton(const std::shared_ptr<engine::Node>& node, std::function<void
                 onRelease();
             }
         });
-}
-
-std::shared_ptr<engine::EditBox> editBoxInPlaceOf(const std::shared_ptr<engine::Node>& field,
-                                                  const EditOptions& options) {
-    if (!field || !field->getParent()) {
-        return nullptr;
-    }
-    auto box = engine::EditBox::create(field->getContentSize());
-    box->setAnchorPoint(field->getAnchorPoint());
-    box->setPosition(field->getPosition());
-    box->setName(field->getName());
-    float size = options.fontSize.value_or(0);
-    if (!options.fontSize) {
-        if (auto text = std::dynamic_pointer_cast<engine::TextField>(field)) {
-            size = text->getFontSize();
-        }
-    }
-    if (size > 0) {
-        box->setFontSize(size);
-        box->setPlaceholderFontSize(size);
-    }
-    box->setMaxLength(options.maxLength);
-    box->setInputFlag(options.password ? engine::EditBox::InputFlag::Password : engine::EditBox::InputFlag::Plain);
-    box->setPlaceHolder(options.placeholder);
-    box->setInputMode(options.mode);
-    auto* parent = field->getParent();
-    const int z = field->getLocalZOrder();
-    field->removeFromParent();
-    parent->addChild(box, z);
-    return box;
 }
 
 void swallowTouches(engine::Node& node) {

@@ -1,62 +1,29 @@
 #pragma once
 
-// Small pieces the hall and its feature screens share: child lookups and texts of layout nodes, the
-// pressed-button behaviour, edit boxes put in place of a layout's text fields, toasts, and the checks
-// of what a player types on the money screens.
+// What the hall's money screens share beside the feature screens' widgets (PlazaWidgets.h): the
+// hall's wait, toasts, touch blocking, the money result of the logon server, and the checks of what a
+// player types on these screens.
 
-#include "engine/EditBox.h"
-#include "engine/Math.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace engine {
 class Node;
-class Widget;
-} // namespace engine
+}
 
 namespace client {
 
 class HallScene;
 
-// The direct child of that name, or null (also for a null parent).
-std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& parent, const std::string& name);
-template <class T>
-std::shared_ptr<T> childAs(const std::shared_ptr<engine::Node>& parent, const std::string& name) {
-    return std::dynamic_pointer_cast<T>(childOf(parent, name));
-}
-// Sets the text of a Text, Label or TextAtlas node; other nodes are left alone.
-void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text);
-// The text of a Text, Label, TextAtlas or EditBox node; "" for other nodes.
-std::string nodeText(const std::shared_ptr<engine::Node>& node);
-
 namespace plaza {
 
-// A button of the feature screens: it shrinks to btscale of yl while pressed and returns to full size
-// when the touch ends or is cancelled; a release inside plays the click sound (unless clickSound is
-// false) and then runs the action. Nothing for a node that is no widget.
-void pressButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease,
-                 bool clickSound = true);
 // A node that acts on a release inside it only: no press scale, no sound (the shop's grid entries).
 void releaseButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease);
-
-// What an edit box put in place of a layout field takes besides the field's size and place.
-struct EditOptions {
-    std::string placeholder;
-    int maxLength = 0;
-    engine::EditBox::InputMode mode = engine::EditBox::InputMode::SingleLine;
-    bool password = false;
-    // The font size of the text and the placeholder; the field's own when none.
-    std::optional<float> fontSize;
-};
-// Replaces the text field (a layout placeholder) by an edit box of its size, anchor, position, name
-// and z-order under the same parent. Null when there is no field or it has no parent.
-std::shared_ptr<engine::EditBox> editBoxInPlaceOf(const std::shared_ptr<engine::Node>& field,
-                                                  const EditOptions& options);
 
 // Makes the node take every touch that reaches it, so nothing below a popup or page reacts to taps on
 // its empty parts. The node's own widgets still take their touches first.
