@@ -47,10 +47,7 @@ std::weak_ptr<BankLayer> BankLayer::weakSelf() {
 }
 
 void BankLayer::build() {
-    setContentSize({static_cast<float>(YL::WIDTH), static_cast<float>(YL::HEIGHT)});
-    setColor({0, 0, 0});
-    setOpacity(125);
-    plaza::swallowTouches(*this);
+    plaza::makeDimmedScreen(*this, 125);
 
     const auto root = ExternalFun::loadRootCSB(kLayout, this);
     m_csbNode = root.node;

@@ -12,10 +12,7 @@
 namespace client {
 
 std::shared_ptr<engine::Node> BindPopup::buildPopup(const std::string& layout, bool fixTop) {
-    setContentSize({static_cast<float>(YL::WIDTH), static_cast<float>(YL::HEIGHT)});
-    setColor({0, 0, 0});
-    setOpacity(180);
-    plaza::swallowTouches(*this);
+    plaza::makeDimmedScreen(*this, 180);
     const auto root = ExternalFun::loadRootCSB(layout, this);
     if (fixTop && root.node) {
         ExternalFun::FixTopUI(root.node);
@@ -26,17 +23,11 @@ std::shared_ptr<engine::Node> BindPopup::buildPopup(const std::string& layout, b
         ExternalFun::playOpenLayerAnimation(m_bg);
     }
     const std::weak_ptr<BindPopup> weak = weakAs<BindPopup>();
-    for (const auto& [name, tag] : {std::pair{"btn_close", BT_CLOSE}, std::pair{"btn_confirm", BT_CONFIRM}}) {
-        auto button = plaza::child(m_bg, {name});
-        if (button) {
-            button->setTag(tag);
+    plaza::wireTaggedButtons(m_bg, {{"btn_close", BT_CLOSE}, {"btn_confirm", BT_CONFIRM}}, [weak](int tag) {
+        if (auto self = weak.lock()) {
+            self->onButtonClicked(tag);
         }
-        plaza::onPress(button, [weak, tag = tag](engine::Widget*) {
-            if (auto self = weak.lock()) {
-                self->onButtonClicked(tag);
-            }
-        });
-    }
+    });
     return m_bg;
 }
 

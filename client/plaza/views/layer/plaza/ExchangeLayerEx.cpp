@@ -76,10 +76,7 @@ std::weak_ptr<ExchangeLayer> ExchangeLayer::weakSelf() {
 }
 
 void ExchangeLayer::build() {
-    setContentSize({static_cast<float>(YL::WIDTH), static_cast<float>(YL::HEIGHT)});
-    setColor({0, 0, 0});
-    setOpacity(180);
-    plaza::swallowTouches(*this);
+    plaza::makeDimmedScreen(*this, 180);
 
     auto csb = ExternalFun::loadCSB(plaza::layoutFile(kLayoutKey), this);
     auto bg = plaza::child(csb, {"img_exchangebg"});

@@ -34,16 +34,11 @@ std::shared_ptr<FirstReChargeGiftLayer> FirstReChargeGiftLayer::create(const std
     const std::weak_ptr<FirstReChargeGiftLayer> weak = layer;
     layer->btn_close = plaza::child(layer->node_item, {"btn_close"});
     layer->btn_recharge = plaza::child(layer->node_item, {"btn_recharge"});
-    for (const auto& [button, tag] : {std::pair{layer->btn_close, BT_CLOSE}, std::pair{layer->btn_recharge, BT_RECHARGE}}) {
-        if (button) {
-            button->setTag(tag);
+    plaza::wireTaggedButtons(layer->node_item, {{"btn_close", BT_CLOSE}, {"btn_recharge", BT_RECHARGE}}, [weak](int tag) {
+        if (auto self = weak.lock()) {
+            self->onButtonClicked(tag);
         }
-        plaza::onPress(button, [weak, tag = tag](engine::Widget*) {
-            if (auto self = weak.lock()) {
-                self->onButtonClicked(tag);
-            }
-        });
-    }
+    });
     layer->initView(record);
     return layer;
 }

@@ -27,10 +27,7 @@ std::shared_ptr<FreeGoldLayer> FreeGoldLayer::create(const std::shared_ptr<HallS
 }
 
 void FreeGoldLayer::build() {
-    setContentSize({static_cast<float>(YL::WIDTH), static_cast<float>(YL::HEIGHT)});
-    setColor({0, 0, 0});
-    setOpacity(180);
-    plaza::swallowTouches(*this);
+    plaza::makeDimmedScreen(*this, 180);
 
     // A new day of the month starts the count of today's claims again (the marker holds the day of the
     // last successful claim; a missing one never matches).
@@ -57,17 +54,11 @@ void FreeGoldLayer::build() {
     plaza::setText(plaza::child(m_bg, {"getcount"}), base::numberToText(gold / bili));
 
     const std::weak_ptr<FreeGoldLayer> weak = std::static_pointer_cast<FreeGoldLayer>(shared_from_this());
-    for (const auto& [name, tag] : {std::pair{"btn_close", BT_CLOSE}, std::pair{"togetBtn", BT_GET}}) {
-        auto button = plaza::child(m_bg, {name});
-        if (button) {
-            button->setTag(tag);
+    plaza::wireTaggedButtons(m_bg, {{"btn_close", BT_CLOSE}, {"togetBtn", BT_GET}}, [weak](int tag) {
+        if (auto self = weak.lock()) {
+            self->onButtonClicked(tag);
         }
-        plaza::onPress(button, [weak, tag = tag](engine::Widget*) {
-            if (auto self = weak.lock()) {
-                self->onButtonClicked(tag);
-            }
-        });
-    }
+    });
 }
 
 nlohmann::json FreeGoldLayer::serverConfig() const {

@@ -43,6 +43,25 @@ void swallowTouches(engine::Node& node) {
     engine::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, &node);
 }
 
+void makeDimmedScreen(engine::LayerColor& layer, int opacity) {
+    layer.setContentSize({static_cast<float>(YL::WIDTH), static_cast<float>(YL::HEIGHT)});
+    layer.setColor({0, 0, 0});
+    layer.setOpacity(static_cast<uint8_t>(opacity));
+    swallowTouches(layer);
+}
+
+void wireTaggedButtons(const std::shared_ptr<engine::Node>& parent,
+                       std::initializer_list<std::pair<const char*, int>> buttons, const std::function<void(int tag)>& act) {
+    for (const auto& [name, tag] : buttons) {
+        auto button = child(parent, {name});
+        if (!button) {
+            continue;
+        }
+        button->setTag(tag);
+        onPress(button, [act, tag = tag](engine::Widget*) { act(tag); });
+    }
+}
+
 void showHallWait(const std::weak_ptr<HallScene>& hall) {
     if (auto h = hall.lock()) {
         h->showPopWait();

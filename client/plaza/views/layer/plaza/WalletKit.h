@@ -9,12 +9,15 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <string>
 
 namespace engine {
+class LayerColor;
 class Node;
-}
+} // namespace engine
 
 namespace client {
 
@@ -28,6 +31,14 @@ void releaseButton(const std::shared_ptr<engine::Node>& node, std::function<void
 // Makes the node take every touch that reaches it, so nothing below a popup or page reacts to taps on
 // its empty parts. The node's own widgets still take their touches first.
 void swallowTouches(engine::Node& node);
+
+// A full-screen popup or page of the design size, dimmed black to the opacity, taking every touch.
+void makeDimmedScreen(engine::LayerColor& layer, int opacity);
+
+// Wires each named child of the parent as a pressed button (onPress) carrying its tag; a release calls
+// act with the tag.
+void wireTaggedButtons(const std::shared_ptr<engine::Node>& parent,
+                       std::initializer_list<std::pair<const char*, int>> buttons, const std::function<void(int tag)>& act);
 
 // One count of the hall's wait up or down; nothing once the hall is gone.
 void showHallWait(const std::weak_ptr<HallScene>& hall);
