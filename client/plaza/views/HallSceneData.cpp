@@ -2,6 +2,7 @@
 // the activity icons with the first-recharge offer, the custom head id and the rooms of every game; and
 // the withdrawable score from the logon server.
 
+#include "base/NumberText.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
 #include "base/external/ExternalFun.h"
@@ -41,6 +42,8 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr const char* kCheckinIconName = "checkinGiftIcon";
+// The longest countdown of a first-recharge offer the hall takes: ten years of seconds.
+constexpr long long kMaxOfferSeconds = 10LL * 366 * 24 * 3600;
 
 // Whether a notice or mail counts as unread: `status` 0, or (for mails) absent.
 bool unread(const Json& item, bool absentCounts) {
@@ -299,7 +302,9 @@ void HallScene::showFirstRecharge(const std::shared_ptr<engine::Node>& list,
     Json& offer = *firstRechargeData;
     const double reward = json::number(offer, "reward").value_or(0);
     const double minimum = json::number(offer, "mimAmount").value_or(0);
-    const double endTime = json::number(offer, "endTime").value_or(0);
+    // Seconds left; a count beyond what the clock text can hold is no offer.
+    const double endTime = static_cast<double>(
+        base::wholeWithin(json::number(offer, "endTime").value_or(0), 0, kMaxOfferSeconds).value_or(0));
     const long long percent = plaza::firstRechargeBonus(reward, minimum);
     if (!GlobalSwitch().getValue("plaza_btn_firstRecharge") || endTime <= 0) {
         return;
@@ -359,7 +364,12 @@ void HallScene::firstRechargeTick(const std::weak_ptr<engine::Node>& item) {
     if (!box) {
         return;
     }
-    const double endTime = firstRechargeData ? json::number(*firstRechargeData, "endTime").value_or(0) : 0;
+    const double endTime =
+        firstRechargeData
+            ? static_cast<double>(base::wholeWithin(json::number(*firstRechargeData, "endTime").value_or(0),
+                                                    0, kMaxOfferSeconds)
+                                      .value_or(0))
+            : 0;
     if (!firstRechargeData || endTime <= 0) {
         box->stopAllActions();
         if (auto list = std::dynamic_pointer_cast<engine::ListView>(childOf(panel_left, "listView"))) {

@@ -1,5 +1,6 @@
 #include "client/plaza/views/layer/plaza/WalletKit.h"
 
+#include "base/NumberText.h"
 #include "base/app/models/AppDF.h"
 #include "client/app/views/layer/other/Toast.h"
 #include "client/plaza/models/GlobalUserItem.h"
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <regex>
 
@@ -89,12 +91,12 @@ std::string layoutFile(const std::string& key) {
 }
 
 long long firstRechargeBonus(double reward, double amount) {
-    if (!(amount > 0) || !std::isfinite(reward)) {
+    if (!(amount > 0)) {
         return 0;
     }
     // The small margin keeps a share that is whole in decimal (33.3 on 100 times 100) from being
-    // rounded up past itself by the binary remainder.
-    return static_cast<long long>(std::ceil(reward * 100.0 / amount - 1e-9));
+    // rounded up past itself by the binary remainder; a share beyond what a count holds is none.
+    return base::wholeWithin(std::ceil(reward * 100.0 / amount - 1e-9), LLONG_MIN / 2, LLONG_MAX / 2).value_or(0);
 }
 
 MoneyResult applyMoneyResult(const nlohmann::json& record) {
