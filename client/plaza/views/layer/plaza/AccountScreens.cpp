@@ -1,8 +1,12 @@
 #include "client/plaza/views/layer/plaza/AccountScreens.h"
 
 #include "base/ModuleRegistry.h"
+#include "base/logger.h"
 #include "base/packages/mvc/ViewBase.h"
+#include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
+#include "client/plaza/views/layer/plaza/CheckinLayer.h"
+#include "client/plaza/views/layer/plaza/FirstgameLayer.h"
 #include "client/plaza/views/layer/plaza/RuleLayerEx.h"
 #include "client/plaza/views/layer/plaza/SettingLayer.h"
 
@@ -17,6 +21,14 @@ base::ModuleInfo moduleNamed(const std::string& name) {
     return info;
 }
 
+std::shared_ptr<HallScene> hallOf(const std::shared_ptr<base::ViewBase>& scene, const char* screen) {
+    auto hall = std::dynamic_pointer_cast<HallScene>(scene);
+    if (!hall) {
+        base::print{screen, "is made for the hall only"};
+    }
+    return hall;
+}
+
 } // namespace
 
 void registerAccountScreens() {
@@ -28,6 +40,15 @@ void registerAccountScreens() {
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
                              return SettingLayer::create(scene, args.flag.value_or(true));
+                         });
+    registerScreenModule(moduleNamed(FirstgameLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
+                             return FirstgameLayer::create(scene);
+                         });
+    registerScreenModule(moduleNamed(CheckinLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
+                             auto hall = hallOf(scene, "the check-in popup");
+                             return hall ? CheckinLayer::create(hall) : nullptr;
                          });
 }
 
