@@ -33,7 +33,6 @@ const std::set<std::string> kNotBuiltYet = {
     screens::AgentsLayer,
     "plaza.views.layer.plaza.FeedbackLayer",
     // Account and notice screens.
-    screens::NoticeLayer,
     screens::UserInfoLayer,
     screens::BindingLayer,
     screens::BindingGiftLayer,

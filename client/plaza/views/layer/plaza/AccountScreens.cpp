@@ -7,6 +7,7 @@
 #include "client/plaza/views/ScreenModules.h"
 #include "client/plaza/views/layer/plaza/CheckinLayer.h"
 #include "client/plaza/views/layer/plaza/FirstgameLayer.h"
+#include "client/plaza/views/layer/plaza/NoticeLayerEx.h"
 #include "client/plaza/views/layer/plaza/RuleLayerEx.h"
 #include "client/plaza/views/layer/plaza/SettingLayer.h"
 
@@ -49,6 +50,11 @@ void registerAccountScreens() {
                          [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, "the check-in popup");
                              return hall ? CheckinLayer::create(hall) : nullptr;
+                         });
+    registerScreenModule(moduleNamed(NoticeLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
+                             auto hall = hallOf(scene, "the mailbox");
+                             return hall ? NoticeLayer::create(hall) : nullptr;
                          });
 }
 
