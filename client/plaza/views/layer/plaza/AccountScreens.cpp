@@ -14,44 +14,26 @@
 #include <string>
 
 namespace client {
-namespace {
-
-base::ModuleInfo moduleNamed(const std::string& name) {
-    base::ModuleInfo info;
-    info.name = name;
-    return info;
-}
-
-std::shared_ptr<HallScene> hallOf(const std::shared_ptr<base::ViewBase>& scene, const char* screen) {
-    auto hall = std::dynamic_pointer_cast<HallScene>(scene);
-    if (!hall) {
-        base::print{screen, "is made for the hall only"};
-    }
-    return hall;
-}
-
-} // namespace
-
 void registerAccountScreens() {
-    registerScreenModule(moduleNamed(RuleLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(RuleLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>&, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
                              return RuleLayer::create();
                          });
-    registerScreenModule(moduleNamed(SettingLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(SettingLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
                              return SettingLayer::create(scene, args.flag.value_or(true));
                          });
-    registerScreenModule(moduleNamed(FirstgameLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(FirstgameLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
                              return FirstgameLayer::create(scene);
                          });
-    registerScreenModule(moduleNamed(CheckinLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(CheckinLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, "the check-in popup");
                              return hall ? CheckinLayer::create(hall) : nullptr;
                          });
-    registerScreenModule(moduleNamed(NoticeLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(NoticeLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, "the mailbox");
                              return hall ? NoticeLayer::create(hall) : nullptr;
