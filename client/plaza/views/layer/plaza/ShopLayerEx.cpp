@@ -552,12 +552,8 @@ void ShopLayer::sendRechargeInformation() {
         plaza::toastKey("input_error_name");
         return;
     }
-    if (email.empty() || !plaza::holdsEmailAddress(email)) {
-        plaza::toastKey("input_error_mail");
-        return;
-    }
-    if (!plaza::isIndianMobile(phone)) {
-        plaza::toastKey("input_error_phone");
+    if (const auto key = plaza::contactError(email, phone)) {
+        plaza::toastKey(*key);
         return;
     }
     plaza::showHallWait(_scene);
