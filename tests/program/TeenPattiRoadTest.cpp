@@ -29,14 +29,16 @@ protected:
         testsupport::writeFile(seedFile, seed.dump(1));
         config.seedFile = seedFile;
         ProgramTest::SetUp();
-        // Quick tables: the bots move at once and the next hand follows soon.
+        // Quick tables of two, the guest and a bot: the next hand follows soon, and the bot takes a
+        // little more than the bet button's one-second repeat guard, so that each tap of the guest counts.
         localplatform::GameTiming timing;
         timing.turnTime = 15s;
-        timing.botDelay = 150ms;
+        timing.botDelay = 1100ms;
         timing.resultPause = 1s;
         timing.startCountdown = 1s;
         for (auto* room : rooms()) {
             room->setTiming(timing);
+            room->setTablePlayers(2);
         }
     }
 
