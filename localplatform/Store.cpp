@@ -413,6 +413,10 @@ Store::Store(const std::filesystem::path& file)
     writer_->db = db_;
     execute("PRAGMA foreign_keys = ON");
     execute("PRAGMA journal_mode = WAL");
+    // With the write-ahead log a commit is synced to the disk at the log's checkpoints, not at every
+    // commit: a killed process loses nothing that was committed, and the store is never damaged; only a
+    // crash of the whole machine may take the last commits back.
+    execute("PRAGMA synchronous = NORMAL");
     createSchema();
 }
 
