@@ -61,7 +61,7 @@ Logger& Logger::instance() {
 void Logger::install() {
     installed_ = true;
     engine::setLogSink(
-        [this](engine::LogLevel level, std::string_view message, const std::source_location& where) {
+        [this](engine::LogLevel level, std::string_view message, const engine::SourceLocation& where) {
             write(fromEngine(level), message, where);
         });
 }
@@ -71,7 +71,7 @@ void Logger::reset() {
     engine::resetLogSink();
 }
 
-void Logger::write(LogLevel level, std::string_view message, const std::source_location& where) {
+void Logger::write(LogLevel level, std::string_view message, const engine::SourceLocation& where) {
     if (!installed_) {
         writePlain(message);
         return;

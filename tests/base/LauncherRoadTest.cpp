@@ -153,6 +153,18 @@ TEST_F(LauncherRoadTest, ASecondRunFindsEverythingCurrentAndFetchesNothing) {
     EXPECT_EQ(storedClient(), 1);
 }
 
+TEST_F(LauncherRoadTest, TheStartRemovesTheStagingFoldersOfUnpacksTheLastRunDidNotFinish) {
+    runToClient();
+    newProcessWithLogonScene();
+    writeFile(writable(".unzip-staging.run-1/client/res/plaza/hall.txt"), "half");
+    writeFile(writable("download/.unzip-staging.run-2/201/res/a.txt"), "half");
+    launch();
+    EXPECT_FALSE(fs::exists(writable(".unzip-staging.run-1")));
+    EXPECT_FALSE(fs::exists(writable("download/.unzip-staging.run-2")));
+    ASSERT_TRUE(runUntil([&] { return handedOver(); })) << log();
+    EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v1");
+}
+
 TEST_F(LauncherRoadTest, ABaseUpdateRestartsTheApplicationAndRunsTheStartUpAgain) {
     runToClient();
     auto& publisher = platform.publisher();
@@ -197,6 +209,29 @@ TEST_F(LauncherRoadTest, ABaseItemWithNothingToFetchDoesNotRestart) {
     runToClient();
     EXPECT_FALSE(env->logged("重新启动一次"));
     EXPECT_EQ(storedBase(), 2);
+}
+
+// A version the start-up reply gives must be a whole number in the store's range: anything else runs no
+// update and is never stored, so the next real version still applies.
+TEST_F(LauncherRoadTest, AStartUpVersionThatIsNoVersionIsIgnoredAndTheNextRealOneApplies) {
+    runToClient();
+    platform.publisher().publish("client", {{"plaza/hall.txt", std::string("hall v2")}});
+    for (const json& bad : {json(1e308), json(2.5), json(-2), json("1e308")}) {
+        SCOPED_TRACE(bad.dump());
+        platform.httpFaults().setRouteEdit(
+            "Init", [bad](json& reply) { reply["data"]["resversion"] = bad; }, 1);
+        newProcessWithLogonScene();
+        runToClient();
+        EXPECT_TRUE(launcher->_updateQueue.empty());
+        EXPECT_TRUE(env->logged("resversion is no version, ignored: " + bad.dump()));
+        EXPECT_EQ(storedClient(), 1);
+        EXPECT_EQ(base::Version::number(versionFile().at("res_client")), 1);
+        EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v1");
+    }
+    newProcessWithLogonScene();
+    runToClient();
+    EXPECT_EQ(storedClient(), 2);
+    EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v2");
 }
 
 TEST_F(LauncherRoadTest, ANewerProgramIsOfferedBeforeAnyUpdate) {
