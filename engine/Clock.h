@@ -27,6 +27,9 @@ public:
 
     static Clock& instance();
 
+    // The epoch at which virtual mode starts: 2026-01-01 00:00:00 UTC.
+    static constexpr int64_t kVirtualStartEpoch = 1767225600;
+
     // Starts again at engine time 0. Virtual mode starts at a fixed epoch (2026-01-01 00:00:00 UTC) in
     // zone UTC; real mode reads the system's epoch and zone offset once, here.
     void reset(Mode mode = Mode::Virtual);
@@ -63,7 +66,7 @@ private:
 
     Mode mode_ = Mode::Virtual;
     int64_t engineUs_ = 0;
-    int64_t startEpoch_ = 1767225600; // 2026-01-01 00:00:00 UTC
+    int64_t startEpoch_ = kVirtualStartEpoch;
     int zoneOffset_ = 0;
 };
 
