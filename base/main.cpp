@@ -70,10 +70,9 @@ void runMain() {
     // An unpack cut short by the end of the last run left its staging folder behind.
     native::clearStaleStaging(writable);
 
-    // 4. The framework settings.
+    // 4. The framework settings: loading the module applies them.
     auto& registry = ModuleRegistry::instance();
     registry.require("config");
-    applyFrameworkConfig();
 
     // 6. The logger: stamped lines from here on.
     Logger::instance().install();

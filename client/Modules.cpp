@@ -3,14 +3,16 @@
 #include "base/ModuleRegistry.h"
 #include "base/app/views/layer/other/Toast.h"
 #include "client/app/controllers/HallUpdate.h"
+#include "client/app/views/layer/other/QueryDialog.h"
 #include "client/external/ToolkitModules.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
+#include "client/plaza/views/HallModules.h"
 #include "client/plaza/views/LogonModules.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
-#include "client/public/PublicModules.h"
-#include "client/plaza/views/HallModules.h"
+#include "client/plaza/views/layer/plaza/AccountScreens.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
+#include "client/public/PublicModules.h"
 
 #include <functional>
 #include <string>
@@ -27,6 +29,7 @@ base::ModuleInfo module(std::string name, std::function<void()> load = {}) {
 
 // The client copies of the common dialogs and toasts, and the plaza's loading and tip overlays.
 void registerDialogModules() {
+    installClientDialogs();
     auto& registry = base::ModuleRegistry::instance();
     registry.add(module("client.app.views.layer.other.QueryDialog"));
     registry.add(module("client.app.views.layer.other.PopWait"));
@@ -49,6 +52,7 @@ void registerClientModules() {
     registerPublicModules();
     registerHallModules();
     registerGameListModules();
+    registerAccountScreens();
 }
 
 } // namespace client

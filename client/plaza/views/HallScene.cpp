@@ -1,5 +1,6 @@
 #include "client/plaza/views/HallScene.h"
 
+#include "base/NumberText.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
 #include "base/app/views/layer/other/PopWait.h"
@@ -20,6 +21,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScenePrivate.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/Actions.h"
 #include "engine/CSLoader.h"
 #include "engine/ClippingNode.h"
@@ -57,13 +59,7 @@ std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& paren
 }
 
 void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text) {
-    if (auto t = std::dynamic_pointer_cast<engine::Text>(node)) {
-        t->setString(text);
-    } else if (auto a = std::dynamic_pointer_cast<engine::TextAtlas>(node)) {
-        a->setString(text);
-    } else if (auto l = std::dynamic_pointer_cast<engine::Label>(node)) {
-        l->setString(text);
-    }
+    plaza::setText(node, text);
 }
 
 int todayOfMonth() {
@@ -395,7 +391,7 @@ void HallScene::buildBars() {
             if (auto popup = createScreen(clientModule(screens::SettingLayer), hall)) {
                 if (auto* screen = dynamic_cast<HallScreen*>(popup.get())) {
                     auto app = hall->myApp();
-                    screen->setVersions(app ? app->getVersionMgr() : nullptr);
+                    screen->setVersions(app ? app->getVersionMgr() : nullptr, std::nullopt);
                 }
                 hall->addChild(popup);
             }
@@ -550,8 +546,8 @@ void HallScene::onButtonClickedEvent(int tag, engine::Widget* /*sender*/) {
                     if (auto popup = h->d_->referrerPopup.lock()) {
                         popup->removeFromParent();
                     }
-                    const auto number = json::numberOf(Json(id));
-                    GlobalUserItem().dwSpreaderID = number ? static_cast<uint32_t>(*number) : 0;
+                    GlobalUserItem().dwSpreaderID = static_cast<uint32_t>(
+                        base::wholeWithin(json::numberOf(Json(id)), 0, 0xFFFFFFFFLL).value_or(0));
                     hallToast(yl().getLanguage("binding_sucess"), 1);
                 } else {
                     if (auto e = h->d_->referrerEdit.lock()) {
