@@ -21,6 +21,8 @@ public:
     static void SetUpTestSuite() { startPlatform(true); }
 
     void SetUp() override {
+        // The client's clock reads the platform's time: its signed requests carry it.
+        engine::Clock::instance().setStartEpoch(kPlatformStart);
         HallTest::SetUp();
         client::registerAccountScreens();
         // The packages carry no sounds: these stand for the ones the screens play.
@@ -49,8 +51,12 @@ public:
         return client::plaza::child(node, names);
     }
 
-    // Steps the platform's clock.
-    static void advancePlatform(int64_t seconds) { platformNow += seconds; }
+    // Steps the platform's clock, and the client's reading of the date with it (engine time stays).
+    static void advancePlatform(int64_t seconds) {
+        platformNow += seconds;
+        auto& clock = engine::Clock::instance();
+        clock.setStartEpoch(clock.epochSeconds() - clock.engineTimeUs() / 1000000 + seconds);
+    }
 };
 
 } // namespace hallaccount
