@@ -21,6 +21,7 @@ public:
     static void SetUpTestSuite() { startPlatform(true); }
 
     void SetUp() override {
+        platformNow = kPlatformStart;
         // The client's clock reads the platform's time: its signed requests carry it.
         engine::Clock::instance().setStartEpoch(kPlatformStart);
         HallTest::SetUp();
@@ -57,6 +58,12 @@ public:
         auto& clock = engine::Clock::instance();
         clock.setStartEpoch(clock.epochSeconds() - clock.engineTimeUs() / 1000000 + seconds);
     }
+
+    // The carried score the platform keeps for the player.
+    double storedScore() { return platform.accounts().wallet(userId()).score; }
+
+    // Waits for every HTTP reply on its way to be delivered.
+    void replies() { settle(); }
 };
 
 } // namespace hallaccount
