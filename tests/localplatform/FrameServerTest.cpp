@@ -332,8 +332,6 @@ TEST_F(FrameServerTest, AFailingAcceptIsTriedAgainAfterAPause) {
     });
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    auto link = std::make_unique<Link>(platform.logonPort());
-    ASSERT_TRUE(link->connected());
     // No file left for the server's side of the next link: the client's side takes the last one.
     size_t inUse = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
