@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -26,8 +27,11 @@ using namespace std::chrono_literals;
 class Link {
 public:
     // A receive buffer (bytes) above 0 is set before the connect: a peer that reads slowly.
-    explicit Link(uint16_t port, int receiveBuffer = 0) {
+    explicit Link(uint16_t port, int receiveBuffer = 0, const std::function<void()>& beforeConnect = {}) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (beforeConnect) {
+            beforeConnect();
+        }
         timeval tv{5, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         if (receiveBuffer > 0) {
@@ -330,18 +334,33 @@ TEST_F(FrameServerTest, AFailingAcceptIsTriedAgainAfterAPause) {
             ++failures;
         }
     });
+    // Every descriptor the process may have is taken but one, which the client's side of the next link
+    // takes: the server's side finds none. Taken again just before the connect, in case another thread
+    // gave one back meanwhile.
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // No file left for the server's side of the next link: the client's side takes the last one.
-    size_t inUse = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        ++inUse;
+    int highest = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
     }
     rlimit tight = saved;
-    tight.rlim_cur = inUse; // the iterator's own descriptor is closed again
+    tight.rlim_cur = static_cast<rlim_t>(highest) + 2;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    Link waiting(platform.logonPort());
+    std::vector<int> taken;
+    auto takeAll = [&] {
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+            taken.push_back(fd);
+        }
+    };
+    takeAll();
+    ASSERT_FALSE(taken.empty());
+    ::close(taken.back());
+    taken.pop_back();
+    Link waiting(platform.logonPort(), 0, takeAll);
     std::this_thread::sleep_for(1s);
+    for (int fd : taken) {
+        ::close(fd);
+    }
     ::setrlimit(RLIMIT_NOFILE, &saved);
     int seen = 0;
     {
