@@ -177,6 +177,10 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
         a.listen();
         port = a.local_endpoint().port();
         acceptor.emplace(std::move(a));
+        // Made while files are there: it is needed when they have run out.
+        if (!acceptTimer) {
+            acceptTimer.emplace(io);
+        }
     }
 
     void accept() {
@@ -215,7 +219,7 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
     }
 
     void acceptLater() {
-        acceptTimer.emplace(io, currentLimits().acceptPause);
+        acceptTimer->expires_after(currentLimits().acceptPause);
         acceptTimer->async_wait([me = shared_from_this()](const asio::error_code& ec) {
             if (!ec && !me->stopped) {
                 me->accept();
