@@ -304,7 +304,6 @@ bool MainScene::channelName(std::function<void(const std::optional<std::string>&
         const auto result = host::callStatic(appdf().BRIDGE_ANDROID_CLASS, "channelName", {handler}, "(I)V");
         if (!result.ok) {
             print{"call channelName fail", result.code};
-            host::Callbacks::instance().release(handler.id);
             return false;
         }
         return true;
@@ -316,7 +315,6 @@ bool MainScene::channelName(std::function<void(const std::optional<std::string>&
             host::callClass(host::kIosLaunchClass, "channelName", host::Dict{{"functionId", handler}});
         if (!result.ok) {
             print{"call channelName fail", result.code};
-            host::Callbacks::instance().release(handler.id);
             return false;
         }
         return true;
