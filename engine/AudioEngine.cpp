@@ -37,10 +37,12 @@ void AudioEngine::record(std::string op, std::string path, double value) {
 
 void AudioEngine::dropFinishedEffects() {
     const int64_t now = Clock::instance().engineTimeUs();
-    std::erase_if(effects_, [&](const auto& entry) {
+    const auto finished = [&](const auto& entry) {
         const Effect& e = entry.second;
         return !e.loop && now - e.startedUs >= oneShotUs_;
-    });
+    };
+    std::erase_if(effects_, finished);
+    std::erase_if(voices_, finished);
 }
 
 int AudioEngine::playEffect(const std::string& path, bool loop) {
@@ -139,6 +141,30 @@ void AudioEngine::setMusicVolume(double volume) {
     requestedMusicVolume_ = volume;
     musicVolume_ = clampVolume(volume);
     record("setMusicVolume", {}, volume);
+}
+
+int AudioEngine::playVoice(const std::string& path) {
+    dropFinishedEffects();
+    const std::string full = resolveMediaPath(path);
+    if (full.empty()) {
+        log(LogLevel::Warn, "voice not found: \"" + path + "\"");
+        record("playVoice", path, 0);
+        return 0;
+    }
+    const int id = nextId_++;
+    voices_[id] = Effect{id, path, full, false, Clock::instance().engineTimeUs()};
+    record("playVoice", path, id);
+    return id;
+}
+
+bool AudioEngine::isVoicePlaying(int id) {
+    dropFinishedEffects();
+    return voices_.contains(id);
+}
+
+void AudioEngine::setVoiceVolume(double volume) {
+    voiceVolume_ = clampVolume(volume);
+    record("setVoiceVolume", {}, volume);
 }
 
 std::vector<AudioEngine::Effect> AudioEngine::getLiveEffects() {
