@@ -20,12 +20,6 @@ namespace screens = client::screens;
 const std::set<std::string> kNotBuiltYet = {
     // Wallet screens.
     screens::ShopLayer,
-    screens::ExchangeLayer,
-    screens::BankLayer,
-    screens::FreeGoldLayer,
-    screens::FirstReChargeGiftLayer,
-    "plaza.views.layer.plaza.BindAlipayLayer",
-    "plaza.views.layer.plaza.BindBankLayer",
     // Referral and service screens.
     screens::ShareLayer,
     screens::KeFuLayer,
@@ -33,14 +27,11 @@ const std::set<std::string> kNotBuiltYet = {
     screens::AgentsLayer,
     "plaza.views.layer.plaza.FeedbackLayer",
     // Account and notice screens.
-    screens::NoticeLayer,
     screens::UserInfoLayer,
-    screens::CheckinLayer,
     screens::BindingLayer,
     screens::BindingGiftLayer,
     "plaza.views.layer.plaza.ChangeHeadLayerEx",
     "plaza.views.layer.plaza.ModifyNickNameLayer",
-    "plaza.views.layer.plaza.FirstgameLayer",
 };
 
 bool registered(const std::string& relative) {
@@ -147,7 +138,7 @@ TEST_F(HallWalkTest, EveryPageAndPopupTheHallOpensHasAScreenInTheProductsModuleT
          {}},
         {"check-in icon",
          screens::CheckinLayer,
-         [](HallWalkTest& t) {
+              [](HallWalkTest& t) {
              auto button = path(t.hall->_AreaTop, {"checkinGiftIcon", "btn"});
              ASSERT_TRUE(button) << "the platform offers the check-in";
              t.tap(button);
