@@ -45,18 +45,23 @@ void AudioEngine::dropFinishedEffects() {
     std::erase_if(voices_, finished);
 }
 
-int AudioEngine::playEffect(const std::string& path, bool loop) {
+int AudioEngine::start(std::map<int, Effect>& into, const std::string& path, bool loop, const char* op,
+                       const char* what) {
     dropFinishedEffects();
     const std::string full = resolveMediaPath(path);
     if (full.empty()) {
-        log(LogLevel::Warn, "sound effect not found: \"" + path + "\"");
-        record("playEffect", path, 0);
+        log(LogLevel::Warn, std::string(what) + " not found: \"" + path + "\"");
+        record(op, path, 0);
         return 0;
     }
     const int id = nextId_++;
-    effects_[id] = Effect{id, path, full, loop, Clock::instance().engineTimeUs()};
-    record("playEffect", path, id);
+    into[id] = Effect{id, path, full, loop, Clock::instance().engineTimeUs()};
+    record(op, path, id);
     return id;
+}
+
+int AudioEngine::playEffect(const std::string& path, bool loop) {
+    return start(effects_, path, loop, "playEffect", "sound effect");
 }
 
 void AudioEngine::stopEffect(int id) {
@@ -144,17 +149,7 @@ void AudioEngine::setMusicVolume(double volume) {
 }
 
 int AudioEngine::playVoice(const std::string& path) {
-    dropFinishedEffects();
-    const std::string full = resolveMediaPath(path);
-    if (full.empty()) {
-        log(LogLevel::Warn, "voice not found: \"" + path + "\"");
-        record("playVoice", path, 0);
-        return 0;
-    }
-    const int id = nextId_++;
-    voices_[id] = Effect{id, path, full, false, Clock::instance().engineTimeUs()};
-    record("playVoice", path, id);
-    return id;
+    return start(voices_, path, false, "playVoice", "voice");
 }
 
 bool AudioEngine::isVoicePlaying(int id) {

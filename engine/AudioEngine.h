@@ -89,6 +89,9 @@ private:
     AudioEngine() = default;
     void record(std::string op, std::string path = {}, double value = -1);
     void dropFinishedEffects();
+    // Starts a sound of the channel: its id, or 0 with a log line naming `what` for a missing file.
+    int start(std::map<int, Effect>& into, const std::string& path, bool loop, const char* op,
+              const char* what);
 
     std::map<int, Effect> effects_;
     int nextId_ = 1;
