@@ -1,5 +1,7 @@
 #include "localplatform/game/Cards.h"
 
+#include "download/211/header/CMD_Game.h"
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -48,6 +50,10 @@ void bestWild(Hand& hand, size_t from, HandRank& best, bool& found) {
         if (isJoker(hand[i])) {
             const Card joker = hand[i];
             for (Card c : orderedDeck()) {
+                // A joker stands for a card the hand does not hold (nor an earlier joker stands for).
+                if (std::find(hand.begin(), hand.end(), c) != hand.end()) {
+                    continue;
+                }
                 hand[i] = c;
                 bestWild(hand, i + 1, best, found);
             }
@@ -105,12 +111,12 @@ bool isValidDeal(std::span<const Hand> hands, bool jokers) {
         for (size_t i = 0; i < hand.size(); ++i) {
             const Card c = hand[i];
             if (isJoker(c)) {
-                if (!jokers || i != 0) {
+                if (!jokers || i != tp211::JOKER_SLOT) {
                     return false;
                 }
                 continue;
             }
-            if (!isOrdinary(c) || (jokers && i == 0) || !seen.insert(c).second) {
+            if (!isOrdinary(c) || (jokers && i == tp211::JOKER_SLOT) || !seen.insert(c).second) {
                 return false;
             }
         }

@@ -69,7 +69,7 @@ struct HandRank {
 HandRank rankHand(const Hand& hand);
 
 // The rank of a hand whose jokers are wild: each joker stands for whichever card makes the best hand
-// (any of the 52, also one already in the hand). A hand without jokers ranks as rankHand.
+// among the ordinary cards the hand does not hold. A hand without jokers ranks as rankHand.
 HandRank rankWildHand(const Hand& hand);
 
 // -1, 0 or 1 as a is weaker than, ties with or beats b.
@@ -80,7 +80,7 @@ std::vector<Card> orderedDeck();
 std::vector<Card> shuffledDeck(std::mt19937_64& rng);
 
 // Whether a list of hands can come from one deal: every card byte valid, no ordinary card twice, and a
-// joker only where `jokers` allows it (at the first card of every hand when true, nowhere otherwise).
+// joker only where `jokers` allows it (as the last card of every hand when true, nowhere otherwise).
 bool isValidDeal(std::span<const Hand> hands, bool jokers);
 
 } // namespace localplatform::teenpatti

@@ -1050,12 +1050,9 @@ void GameServer::startHand(int table) {
             if (!seats[c].dealt) {
                 continue;
             }
-            if (r.wildJoker) {
-                cards[c] = {tp211::JOKER_CARD, deck[next], deck[next + 1]};
-                next += 2;
-            } else {
-                cards[c] = {deck[next], deck[next + 1], deck[next + 2]};
-                next += 3;
+            for (size_t i = 0; i < cards[c].size(); ++i) {
+                const bool joker = r.wildJoker && i == static_cast<size_t>(tp211::JOKER_SLOT);
+                cards[c][i] = joker ? tp211::JOKER_CARD : deck[next++];
             }
         }
     }

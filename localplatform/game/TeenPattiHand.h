@@ -22,7 +22,7 @@ struct Rules {
     int64_t potLimit = 1024;  // a pot this large ends the hand with a show of every hand left
     int maxBlinds = 4;        // blind bets a chair makes before its cards are opened for it
     int maxRound = 20;        // betting rounds; the round after the last ends the hand with a show
-    bool wildJoker = false;   // the Joker table: the first card of every hand is a wild big joker
+    bool wildJoker = false;   // the Joker table: the last card of every hand is a wild big joker
 
     // Limits as multiples of the cell score.
     static Rules forCell(int64_t cell, bool wildJoker);

@@ -489,7 +489,7 @@ TEST_F(GameServerTest, BotsPlayAHandToItsEndAndTheMoneyOnlyMoves) {
     EXPECT_EQ(walletScore(alice), 300 + r.real("lGameScore", chair));
 }
 
-TEST_F(GameServerTest, TheJokerTableDealsTheBigJokerFirst) {
+TEST_F(GameServerTest, TheJokerTableDealsTheBigJokerAsTheLastCard) {
     GameServer& joker = room(kJokerPractice);
     joker.setTiming(quick());
     joker.setTablePlayers(3);
@@ -504,7 +504,7 @@ TEST_F(GameServerTest, TheJokerTableDealsTheBigJokerFirst) {
         });
     ASSERT_TRUE(look);
     const auto r = readRecord(*look, tp201::CMD_S_LookCard);
-    EXPECT_EQ(r.integer("cbCardData", 0), tp211::JOKER_CARD);
+    EXPECT_EQ(r.integer("cbCardData", tp211::JOKER_SLOT), tp211::JOKER_CARD);
     EXPECT_GE(r.integer("cbCardType"), tp201::CT_DOUBLE) << "a wild joker makes at least a pair";
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <random>
@@ -509,9 +510,9 @@ TEST_F(HandTest, AChairAllInWinsOnlyWhatItMatched) {
     EXPECT_EQ(sumOfResults(), 0);
 }
 
-TEST_F(HandTest, TheJokerTableDealsTheJokerFirstAndRanksItWild) {
-    const Hand jokerPair{tp211::JOKER_CARD, S(7), D(7)}; // a trail of sevens
-    const Hand jokerRun{tp211::JOKER_CARD, H(A), H(K)};  // a pure A-K-Q
+TEST_F(HandTest, TheJokerTableHoldsTheJokerLastAndRanksItWild) {
+    const Hand jokerPair{S(7), D(7), tp211::JOKER_CARD}; // a trail of sevens
+    const Hand jokerRun{H(A), H(K), tp211::JOKER_CARD};  // a pure A-K-Q
     EXPECT_THROW(deal({{0, kTrailAces}, {1, kPairKings}}, 0, 1000, Rules::forCell(10, true)),
                  std::invalid_argument)
         << "the Joker table's hands hold the joker";
@@ -523,6 +524,27 @@ TEST_F(HandTest, TheJokerTableDealsTheJokerFirstAndRanksItWild) {
     EXPECT_GT(hand->result(0), 0) << "the wild trail beats the wild pure sequence";
     EXPECT_EQ(last(0, tp201::SUB_S_GAME_END, tp201::CMD_S_GameEnd).integer("cbCardType", 0),
               tp201::CT_BAO_ZI);
+}
+
+// The client lays a show's hands out last card first and masks that card: the joker travels last.
+TEST_F(HandTest, AJokerShowSendsEachHandWithTheJokerAsItsLastByte) {
+    const Hand asker{S(A), S(9), tp211::JOKER_CARD}; // A-K-9 of spades
+    const Hand other{H(K), H(10), tp211::JOKER_CARD}; // A-K-10 of hearts: the better colour
+    deal({{0, other}, {4, asker}}, 0, 1000, Rules::forCell(10, true));
+    ASSERT_EQ(hand->current(), 4);
+    ASSERT_TRUE(hand->look(4).ok());
+    ASSERT_TRUE(hand->show(4).ok());
+    EXPECT_LT(hand->result(4), 0) << "A-K-9 loses to A-K-10";
+    const auto compare = std::find_if(sent.begin(), sent.end(), [](const Sent& s) {
+        return s.chair == 0 && s.sub == tp201::SUB_S_PLAYER_COMMPARE_CARD;
+    });
+    ASSERT_NE(compare, sent.end());
+    // wCurrentUser (2), cbGameTurns (1), wCompareUser (2 x 2), three doubles (24), wWinUser (2), then the
+    // two hands, the asker's first, and lCompareScore (8).
+    constexpr size_t kHands = 33;
+    ASSERT_EQ(compare->body.size(), kHands + 6 + 8);
+    const std::vector<uint8_t> hands(compare->body.begin() + kHands, compare->body.begin() + kHands + 6);
+    EXPECT_EQ(hands, (std::vector<uint8_t>{S(A), S(9), 0x4F, H(K), H(10), 0x4F}));
 }
 
 TEST_F(HandTest, ThePlaySceneShowsOwnCardsOnlyOnceSeenAndAPendingSideShow) {
@@ -561,7 +583,7 @@ TEST_F(HandTest, BotsFinishHandsWithLegalMoves) {
         const auto deck = shuffledDeck(dealer);
         std::vector<std::pair<int, Hand>> players;
         for (int c = 0; c < kChairs; ++c) {
-            players.push_back({c, joker ? Hand{tp211::JOKER_CARD, deck[2 * c], deck[2 * c + 1]}
+            players.push_back({c, joker ? Hand{deck[2 * c], deck[2 * c + 1], tp211::JOKER_CARD}
                                         : Hand{deck[3 * c], deck[3 * c + 1], deck[3 * c + 2]}});
         }
         sent.clear();

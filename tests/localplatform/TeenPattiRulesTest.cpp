@@ -111,30 +111,31 @@ TEST(TeenPattiRules, AJokerIsWildAndTakesTheBestCard) {
         Hand sameAs; // an ordinary hand of the same rank
     };
     const Case cases[] = {
-        {"joker with a pair makes a trail", {kBigJoker, S(7), D(7)}, HandType::Trail, {S(7), D(7), H(7)}},
+        {"joker with a pair makes a trail", {S(7), D(7), kBigJoker}, HandType::Trail, {S(7), D(7), H(7)}},
         {"joker with A-K of a suit makes pure A-K-Q",
-         {kBigJoker, H(A), H(K)},
+         {H(A), H(K), kBigJoker},
          HandType::PureSequence,
          {H(A), H(K), H(Q)}},
         {"joker with 2-3 of a suit makes pure A-2-3 before 4-3-2",
-         {kBigJoker, D(2), D(3)},
+         {D(2), D(3), kBigJoker},
          HandType::PureSequence,
          {D(A), D(2), D(3)}},
         {"joker with 9-J of a suit makes pure J-10-9",
-         {kBigJoker, C(9), C(J)},
+         {C(9), C(J), kBigJoker},
          HandType::PureSequence,
          {C(J), C(10), C(9)}},
-        {"joker with mixed 5-7 makes 7-6-5", {kBigJoker, S(5), D(7)}, HandType::Sequence, {S(7), D(6), H(5)}},
-        {"joker with mixed A-2 makes A-2-3", {kBigJoker, S(A), D(2)}, HandType::Sequence, {S(A), D(2), H(3)}},
+        {"joker with mixed 5-7 makes 7-6-5", {S(5), D(7), kBigJoker}, HandType::Sequence, {S(7), D(6), H(5)}},
+        {"joker with mixed A-2 makes A-2-3", {S(A), D(2), kBigJoker}, HandType::Sequence, {S(A), D(2), H(3)}},
         {"joker with far apart cards of a suit makes a colour",
-         {kBigJoker, S(2), S(9)},
+         {S(2), S(9), kBigJoker},
          HandType::Colour,
          {S(A), S(9), S(2)}},
         {"joker with far apart mixed cards pairs the higher",
-         {kBigJoker, S(2), D(9)},
+         {S(2), D(9), kBigJoker},
          HandType::Pair,
          {S(9), D(9), H(2)}},
-        {"the small joker is wild too", {kSmallJoker, S(Q), D(Q)}, HandType::Trail, {S(Q), D(Q), H(Q)}},
+        {"the small joker is wild too", {S(Q), D(Q), kSmallJoker}, HandType::Trail, {S(Q), D(Q), H(Q)}},
+        {"the joker stands anywhere in a hand", {kBigJoker, S(7), D(7)}, HandType::Trail, {S(7), D(7), H(7)}},
     };
     for (const auto& c : cases) {
         const HandRank r = rankWildHand(c.hand);
@@ -144,6 +145,39 @@ TEST(TeenPattiRules, AJokerIsWildAndTakesTheBestCard) {
     // Without a joker a wild ranking is the plain one.
     const Hand plain{S(4), D(9), H(K)};
     EXPECT_EQ(rankWildHand(plain), rankHand(plain));
+}
+
+// A joker stands for a card the hand does not hold: beside an ace of a suit it cannot be that ace again,
+// so an ace with a far lower card of its suit makes the colour A-K-x, not an impossible A-A-x.
+TEST(TeenPattiRules, AJokerNeverStandsForACardTheHandHolds) {
+    struct Case {
+        const char* name;
+        Hand joker;
+        Hand sameAs; // the ordinary hand the joker hand ranks as
+    };
+    const Case cases[] = {
+        {"ace and nine of spades", {S(A), S(9), kBigJoker}, {S(A), S(K), S(9)}},
+        {"ace and four of diamonds", {D(4), D(A), kBigJoker}, {D(A), D(K), D(4)}},
+        {"ace and jack of clubs", {C(A), C(J), kBigJoker}, {C(A), C(K), C(J)}},
+        {"ace and five of hearts, small joker", {H(A), H(5), kSmallJoker}, {H(A), H(K), H(5)}},
+        {"king and nine of hearts take the ace", {H(K), H(9), kBigJoker}, {H(A), H(K), H(9)}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compareRanks(rankWildHand(c.joker), rankHand(c.sameAs)), 0) << c.name;
+    }
+    // So the joker with A-9 of spades loses to the joker with K-10 of hearts (A-K-10 of hearts), and ties
+    // the plain A-K-9 of spades' rank.
+    struct Duel {
+        Hand weaker, stronger;
+    };
+    const Duel duels[] = {
+        {{S(A), S(9), kBigJoker}, {H(K), H(10), kBigJoker}},
+        {{D(A), D(4), kBigJoker}, {C(K), C(5), kBigJoker}},
+        {{C(A), C(J), kBigJoker}, {D(A), D(Q), kBigJoker}}, // A-K-Q of diamonds, a pure sequence
+    };
+    for (const auto& d : duels) {
+        EXPECT_EQ(compareRanks(rankWildHand(d.weaker), rankWildHand(d.stronger)), -1);
+    }
 }
 
 TEST(TeenPattiRules, DealsAndDecks) {
@@ -170,12 +204,13 @@ TEST(TeenPattiRules, DealsAndDecks) {
     EXPECT_FALSE(isValidDeal(badByte, false));
     const std::vector<Hand> noCard{{0, D(2), H(3)}};
     EXPECT_FALSE(isValidDeal(noCard, false));
-    const std::vector<Hand> jokers{{kBigJoker, S(A), D(K)}, {kBigJoker, S(2), D(3)}};
-    EXPECT_TRUE(isValidDeal(jokers, true)) << "every hand of the Joker table holds the joker first";
+    const std::vector<Hand> jokers{{S(A), D(K), kBigJoker}, {S(2), D(3), kBigJoker}};
+    EXPECT_TRUE(isValidDeal(jokers, true)) << "every hand of the Joker table holds the joker last";
     EXPECT_FALSE(isValidDeal(jokers, false));
-    EXPECT_FALSE(isValidDeal(good, true)) << "the Joker table's hands start with the joker";
-    const std::vector<Hand> jokerLater{{S(A), kBigJoker, D(K)}};
-    EXPECT_FALSE(isValidDeal(jokerLater, true));
+    EXPECT_FALSE(isValidDeal(good, true)) << "the Joker table's hands end with the joker";
+    for (const Hand& elsewhere : {Hand{kBigJoker, S(A), D(K)}, Hand{S(A), kBigJoker, D(K)}}) {
+        EXPECT_FALSE(isValidDeal(std::vector<Hand>{elsewhere}, true));
+    }
     EXPECT_THROW(rankHand({kBigJoker, S(2), D(3)}), std::invalid_argument);
 }
 
