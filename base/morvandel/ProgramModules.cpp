@@ -3,6 +3,7 @@
 #include "base/Modules.h"
 #include "client/Modules.h"
 #include "download/201/Modules.h"
+#include "download/211/Modules.h"
 
 namespace morvandel {
 
@@ -10,6 +11,7 @@ void registerProgramModules() {
     base::registerBaseModules();
     client::registerClientModules();
     game201::registerGameModules();
+    game211::registerGameModules();
 }
 
 } // namespace morvandel

@@ -67,13 +67,13 @@ protected:
                     roomItem(r.wKindID, r.wSortID, r.wServerID, platform.gamePort(i), 0));
             }
         }
-        for (auto& [kind, rooms] : kinds) {
+        for (auto& [kindId, rooms] : kinds) {
             std::sort(rooms.begin(), rooms.end(),
                       [](const auto& a, const auto& b) { return a.wSortID < b.wSortID; });
             for (size_t i = 0; i < rooms.size(); ++i) {
                 rooms[i]._nRoomIndex = static_cast<int>(i) + 1;
             }
-            GlobalUserItem().roomlist.push_back({kind, rooms});
+            GlobalUserItem().roomlist.push_back({kindId, rooms});
         }
         view = std::make_shared<RecordingView>();
         frame = makeFrame(view);
@@ -90,7 +90,7 @@ protected:
                                                  [this](int code, const nlohmann::json& data) {
                                                      reports.push_back({code, data});
                                                  });
-        f->setKindInfo(201, kKindVersion);
+        f->setKindInfo(kind, kKindVersion);
         return f;
     }
 
@@ -126,10 +126,10 @@ protected:
         return 0;
     }
 
-    // Starts the room logon of the connection to the room of kind 201 at that index.
+    // Starts the room logon of the connection to the room of the kind at that index.
     void enter(int roomIndex, const std::shared_ptr<client::GameFrameEngine>& f = nullptr) {
         auto& user = GlobalUserItem();
-        user.nCurGameKind = 201;
+        user.nCurGameKind = kind;
         user.nCurRoomIndex = roomIndex;
         (f ? f : frame)->onLogonRoom();
     }
@@ -139,6 +139,8 @@ protected:
         return env.pumpUntil([&] { return view->has(line); }, millis);
     }
 
+    // The game the connection plays: 201, or 211 for the Joker table (set before SetUp).
+    int kind = 201;
     testsupport::ClientEnvironment env;
     localplatform::Platform platform;
     std::shared_ptr<RecordingView> view;

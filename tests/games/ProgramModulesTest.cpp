@@ -1,17 +1,20 @@
 // The program's own module table, built as morvandel builds it: every module the hall, the game list and
 // the room page ask for on the road to a Teen Patti table resolves there, the game's modules count as
 // present only once its package is installed, and the hall's game-layer factory makes the table's own
-// controller.
+// controller. The Joker game has its own modules, present with its own package.
+
+#include "base/morvandel/ProgramModules.h"
 
 #include "base/ModuleRegistry.h"
 #include "base/app/models/AppDF.h"
 #include "base/main.h"
-#include "base/morvandel/ProgramModules.h"
 #include "client/plaza/models/GameFrameEngine.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
 #include "download/201/views/GameLayer.h"
 #include "download/201/views/layer/GameViewLayer.h"
+#include "download/211/views/GameLayer.h"
+#include "download/211/views/layer/GameViewLayer.h"
 #include "tests/support/ClientEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +34,19 @@ protected:
 TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
     namespace fs = std::filesystem;
     // The hall's pages on the road, with the modules they load.
-    for (const char* name : {"client.plaza.views.HallScene", "client.plaza.views.LogonScene",
-                             "client.plaza.views.layer.plaza.RoomListLayerEx",
-                             "client.plaza.views.layer.room.RoomLayerEx", "client.plaza.views.layer.room.RoomLayer",
-                             "client.public.ScrollDigital", "client.plaza.views.layer.plaza.BroadcastLayer"}) {
+    for (const char* name :
+         {"client.plaza.views.HallScene", "client.plaza.views.LogonScene",
+          "client.plaza.views.layer.plaza.RoomListLayerEx", "client.plaza.views.layer.room.RoomLayerEx",
+          "client.plaza.views.layer.room.RoomLayer", "client.public.ScrollDigital",
+          "client.plaza.views.layer.plaza.BroadcastLayer"}) {
         EXPECT_TRUE(registry.exists(name)) << name;
         EXPECT_NO_THROW(registry.require(name)) << name;
     }
     // The game's modules, by the names the hall and the game list make for kind 201.
     const std::vector<std::string> game = {
-        client::HallScene::gameModule(201),          "download.201.views.RoomView",
-        "download.201.views.GameRoomLayer",          "download.201.views.layer.GameViewLayer",
-        "download.201.models.CMD_Game",              "download.201.models.GameLogic",
+        client::HallScene::gameModule(201), "download.201.views.RoomView",
+        "download.201.views.GameRoomLayer", "download.201.views.layer.GameViewLayer",
+        "download.201.models.CMD_Game",     "download.201.models.GameLogic",
         "download.201.models.Poker",
     };
     for (const auto& name : game) {
@@ -64,6 +68,34 @@ TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->getGameKind(), 201);
     EXPECT_TRUE(table->view());
+}
+
+// The Joker package: its own module names, present once its own folder is installed (Teen Patti's stays
+// absent), and the factory makes the Joker controller and view.
+TEST_F(ProgramModulesTest, TheJokerGamesModulesComeWithItsOwnPackage) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> game = {
+        client::HallScene::gameModule(211), "download.211.views.layer.GameViewLayer",
+        "download.211.models.CMD_Game",     "download.211.models.GameLogic",
+        "download.211.models.Poker",
+    };
+    for (const auto& name : game) {
+        EXPECT_FALSE(registry.exists(name)) << name << ": absent before the package is installed";
+    }
+    fs::create_directories(env.writable() + "download/211/res");
+    for (const auto& name : game) {
+        EXPECT_TRUE(registry.exists(name)) << name;
+    }
+    EXPECT_FALSE(registry.exists(client::HallScene::gameModule(201))) << "another game's package";
+    EXPECT_NO_THROW(registry.require(client::HallScene::gameModule(211)));
+    EXPECT_TRUE(registry.isLoaded("download.211.views.layer.GameViewLayer"));
+
+    auto frame = client::GameFrameEngine::create(std::weak_ptr<client::ViewFrame>(), nullptr);
+    auto layer = client::createGameLayer(client::HallScene::gameModule(211), frame, nullptr, [](int) {});
+    auto table = std::dynamic_pointer_cast<game211::GameLayer>(layer);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->getGameKind(), 211);
+    EXPECT_TRUE(table->jokerView());
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 // One scripted hand at a localplatform table against its bots, played as a player taps: what the bottom
 // panel offers at each turn, the commands that reach the server byte for byte, and the settlement.
 
-#include "tests/games/TableSupport.h"
-
 #include "base/NumberText.h"
 #include "download/201/models/GameLogic.h"
 #include "localplatform/game/Cards.h"
+#include "tests/games/TableSupport.h"
 
 #include <cstring>
 
@@ -25,15 +24,6 @@ std::vector<uint8_t> wordBody(uint16_t value) {
 
 class TableHandTest : public TableTest {
 protected:
-    // Taps the centre of the node as a finger would.
-    void tap(const std::shared_ptr<engine::Node>& node) {
-        ASSERT_TRUE(shown(node));
-        const engine::Size size = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace({size.width / 2, size.height / 2});
-        director.tap(at.x, at.y);
-        director.step(engine::Director::kFrameSeconds);
-    }
-
     std::vector<Request> mine() {
         std::vector<Request> out;
         for (auto& r : requests()) {
@@ -49,24 +39,16 @@ TEST_F(TableHandTest, AScriptedHandAgainstBotsOffersWhatTheRulesAllowAndSendsWha
     auto& room = practice();
     room.setSeed(7);
     room.setTablePlayers(3);
-    localplatform::GameTiming timing;
-    timing.turnTime = 60s;
-    timing.botDelay = 20ms;
-    timing.resultPause = 60s;
-    timing.startCountdown = 1500ms;
-    room.setTiming(timing);
+    room.setTiming(quickBots());
     recordRequests(room);
 
-    player = makePlayer("tp_hand", 1000);
-    logOn(player);
-    enter(roomtest::kPracticeIndex);
-    ASSERT_TRUE(heard("onEnterTable"));
+    takeSeat(roomtest::kPracticeIndex, 1000, "tp_hand");
     // The countdown runs: the next hand gives me three aces, the bots two weak hands.
     const uint16_t me = myChair();
     ASSERT_LT(me, 5);
     std::array<localplatform::teenpatti::Hand, 5> hands{};
-    const localplatform::teenpatti::Hand weak[] = {{0x02, 0x17, 0x39}, {0x23, 0x15, 0x38}, {0x04, 0x16, 0x2A},
-                                                   {0x1B, 0x33, 0x07}};
+    const localplatform::teenpatti::Hand weak[] = {
+        {0x02, 0x17, 0x39}, {0x23, 0x15, 0x38}, {0x04, 0x16, 0x2A}, {0x1B, 0x33, 0x07}};
     for (uint16_t c = 0, w = 0; c < 5; ++c) {
         hands[c] = c == me ? localplatform::teenpatti::Hand{0x31, 0x21, 0x11} : weak[w++];
     }
@@ -102,7 +84,8 @@ TEST_F(TableHandTest, AScriptedHandAgainstBotsOffersWhatTheRulesAllowAndSendsWha
             expected.push_back({static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_LOOK_CARD, {}});
             ASSERT_TRUE(play([&] { return !faces(kMySeat)[2].empty(); }));
             looked = true;
-            EXPECT_EQ(faces(kMySeat), (std::vector<std::string>{"poker_4_1.png", "poker_3_1.png", "poker_2_1.png"}));
+            EXPECT_EQ(faces(kMySeat),
+                      (std::vector<std::string>{"poker_4_1.png", "poker_3_1.png", "poker_2_1.png"}));
             EXPECT_EQ(table()->userCard[kMySeat - 1].cardLab->getImageName(), "card_type_5.png") << "a trail";
             EXPECT_FALSE(shown(table()->btn_see));
             EXPECT_TRUE(myTurn());
@@ -110,11 +93,13 @@ TEST_F(TableHandTest, AScriptedHandAgainstBotsOffersWhatTheRulesAllowAndSendsWha
         }
         if (looked && active == 2 && table()->btn_show->isEnabled()) {
             tap(table()->btn_show);
-            expected.push_back({static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_COMPARE_CARD, wordBody(me)});
+            expected.push_back(
+                {static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_COMPARE_CARD, wordBody(me)});
         } else {
             const double stake = std::stod(text(table()->btn_bet_text));
             tap(table()->btn_bet);
-            expected.push_back({static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_BET, doubleBody(stake)});
+            expected.push_back(
+                {static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_BET, doubleBody(stake)});
         }
         ASSERT_TRUE(play([&] { return !myTurn(); })) << "the controls go once the server answers";
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Teen Patti table against localplatform started in-process: a player logged on to a room of kind
-// 201, seated by the server, and the game's controller made for it as the hall makes its game page,
+// 201 (or of the Joker table, kind 211, when the test sets `kind`), seated by the server, and the
+// game's controller made for it as the hall makes its game page,
 // on a running scene, with the game package's resources found as on a device that installed it. The
 // hall is a recording one. Time is virtual: the client's timers run on stepped engine time while real
 // I/O with the platform is waited for between steps.
@@ -11,6 +12,7 @@
 #include "download/201/header/CMD_Game.h"
 #include "download/201/views/GameLayer.h"
 #include "download/201/views/layer/GameViewLayer.h"
+#include "download/211/views/GameLayer.h"
 #include "engine/Button.h"
 #include "engine/Completions.h"
 #include "engine/Director.h"
@@ -46,6 +48,17 @@ struct Request {
     std::vector<uint8_t> body;
 };
 
+// A table whose bots answer at once while turns and the result pause wait a minute; the next hand
+// starts 1.5 s after the countdown begins.
+inline localplatform::GameTiming quickBots() {
+    localplatform::GameTiming t;
+    t.turnTime = 60s;
+    t.botDelay = 20ms;
+    t.resultPause = 60s;
+    t.startCountdown = 1500ms;
+    return t;
+}
+
 class TableTest : public roomtest::GamePlatformTest {
 public:
 protected:
@@ -55,9 +68,10 @@ protected:
         // The installed package: its folder in the writable path (its texts are read from there) and
         // first in the search paths, as the hall puts it while the game is current.
         namespace fs = std::filesystem;
-        const fs::path installed = fs::path(env.writable()) / "download/201/res";
+        const std::string package = "download/" + std::to_string(kind) + "/res";
+        const fs::path installed = fs::path(env.writable()) / package;
         fs::create_directories(installed);
-        fs::copy(testsupport::packagesDir() + "download/201/res", installed,
+        fs::copy(testsupport::packagesDir() + package, installed,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         engine::FileUtils::getInstance().insertSearchPathFront(installed.string() + "/");
         client::yl().reset();
@@ -81,7 +95,8 @@ protected:
         GamePlatformTest::TearDown();
     }
 
-    localplatform::GameServer& practice() { return room(101); }
+    // The kind's practice room.
+    localplatform::GameServer& practice() { return room(kind == 211 ? 201 : 101); }
 
     // Records what the player sends to the room.
     void recordRequests(localplatform::GameServer& server) {
@@ -98,24 +113,34 @@ protected:
     // Logs on a new player with the score, enters the room of that index and, once seated, makes the
     // table for it; waits until the view is built and the first scene is in.
     void sitDown(int roomIndex, double score = 1000, const std::string& name = "tp_player") {
+        takeSeat(roomIndex, score, name);
+        makeTable();
+    }
+    // The same up to the seat, without the table (a test deals the next hand first).
+    void takeSeat(int roomIndex, double score, const std::string& name) {
         player = makePlayer(name, score);
         logOn(player);
         enter(roomIndex);
         ASSERT_TRUE(heard("onEnterTable"));
-        makeTable();
     }
 
     // The controller and its view for the seated player, as the hall's game page makes them.
     void makeTable() {
         enterCodes.clear();
-        layer = client::GameModel::create<GameLayer>(frame, std::weak_ptr<client::GameHall>(hall),
-                                                     std::weak_ptr<client::HallScene>(), [this](int code) {
-                                                         enterCodes.push_back(code);
-                                                         if (code == 0) {
-                                                             frame->SendGameOption();
-                                                         }
-                                                     },
-                                                     201);
+        auto callback = [this](int code) {
+            enterCodes.push_back(code);
+            if (code == 0) {
+                frame->SendGameOption();
+            }
+        };
+        const std::weak_ptr<client::GameHall> gameHall = hall;
+        if (kind == 211) {
+            layer = client::GameModel::create<game211::GameLayer>(
+                frame, gameHall, std::weak_ptr<client::HallScene>(), callback);
+        } else {
+            layer = client::GameModel::create<GameLayer>(frame, gameHall, std::weak_ptr<client::HallScene>(),
+                                                         callback, 201);
+        }
         scene->addChild(layer);
         frame->setViewFrame(std::weak_ptr<client::ViewFrame>(layer));
         ASSERT_TRUE(play([&] { return table()->isBuilt(); }));
@@ -145,6 +170,15 @@ protected:
         play([] { return false; }, seconds);
     }
 
+    // Taps the centre of the node as a finger would.
+    void tap(const std::shared_ptr<engine::Node>& node) {
+        ASSERT_TRUE(shown(node));
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 at = node->convertToWorldSpace({size.width / 2, size.height / 2});
+        director.tap(at.x, at.y);
+        director.step(engine::Director::kFrameSeconds);
+    }
+
     // The chair and the view seat of the local player.
     uint16_t myChair() const { return frame->GetChairID(); }
     static constexpr uint16_t kMySeat = 3;
@@ -165,7 +199,9 @@ protected:
         return out;
     }
 
-    std::string text(const std::shared_ptr<engine::Text>& label) const { return label ? label->getString() : ""; }
+    std::string text(const std::shared_ptr<engine::Text>& label) const {
+        return label ? label->getString() : "";
+    }
 
     engine::Director& director = engine::Director::getInstance();
     std::shared_ptr<engine::Scene> scene = engine::Scene::create();

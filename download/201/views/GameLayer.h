@@ -219,5 +219,8 @@ private:
 // factory, and the modules the controller and its view load. They count as present once the package is
 // installed in the writable folder.
 void registerTableModules();
+// The same for the package of another kind whose table is this one (the Joker table), with the factory
+// of its own controller.
+void registerTableModules(int kind, client::GameLayerFactory factory);
 
 } // namespace game201

@@ -13,12 +13,6 @@
 namespace game201 {
 namespace {
 
-constexpr int kKind = 201;
-
-std::string name(const std::string& relative) {
-    return "download.201." + relative;
-}
-
 // Loads a module the table can do without; its absence is no error.
 void loadOptional(const std::string& module) {
     auto& registry = base::ModuleRegistry::instance();
@@ -29,14 +23,18 @@ void loadOptional(const std::string& module) {
 
 } // namespace
 
-void registerTableModules() {
+void registerTableModules(int kind, client::GameLayerFactory factory) {
+    const std::string package = "download." + std::to_string(kind) + ".";
+    auto name = [package](const char* relative) {
+        return package + relative;
+    };
     auto& registry = base::ModuleRegistry::instance();
-    registry.add(packageModule(kKind, name("models.CMD_Game")));
-    registry.add(packageModule(kKind, name("models.GameLogic")));
-    registry.add(packageModule(kKind, name("models.Poker")));
+    registry.add(packageModule(kind, name("models.CMD_Game")));
+    registry.add(packageModule(kind, name("models.GameLogic")));
+    registry.add(packageModule(kind, name("models.Poker")));
 
-    auto view = packageModule(kKind, name("views.layer.GameViewLayer"));
-    view.load = [] {
+    auto view = packageModule(kind, name("views.layer.GameViewLayer"));
+    view.load = [name] {
         auto& modules = base::ModuleRegistry::instance();
         modules.require(name("models.CMD_Game"));
         modules.require(name("models.GameLogic"));
@@ -47,16 +45,21 @@ void registerTableModules() {
     };
     registry.add(view);
 
-    auto controller = packageModule(kKind, name("views.GameLayer"));
-    controller.load = [] {
+    auto controller = packageModule(kind, name("views.GameLayer"));
+    controller.load = [name] {
         auto& modules = base::ModuleRegistry::instance();
         modules.require(name("models.CMD_Game"));
         modules.require(name("models.GameLogic"));
         modules.require(name("views.layer.GameViewLayer"));
     };
-    client::registerGameLayerModule(controller, [](std::shared_ptr<client::GameFrameEngine> gameFrame,
-                                                   std::shared_ptr<client::HallScene> hall,
-                                                   std::function<void(int)> enterCallback) {
+    client::registerGameLayerModule(controller, std::move(factory));
+}
+
+void registerTableModules() {
+    constexpr int kKind = 201;
+    registerTableModules(kKind, [](std::shared_ptr<client::GameFrameEngine> gameFrame,
+                                   std::shared_ptr<client::HallScene> hall,
+                                   std::function<void(int)> enterCallback) {
         return GameLayer::create(std::move(gameFrame), std::move(hall), std::move(enterCallback), kKind);
     });
 }
