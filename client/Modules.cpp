@@ -11,6 +11,7 @@
 #include "client/public/PublicModules.h"
 #include "client/plaza/views/HallModules.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
+#include "client/plaza/views/layer/plaza/ServiceScreenModules.h"
 
 #include <functional>
 #include <string>
@@ -49,6 +50,7 @@ void registerClientModules() {
     registerPublicModules();
     registerHallModules();
     registerGameListModules();
+    registerServiceScreenModules();
 }
 
 } // namespace client
