@@ -199,7 +199,7 @@ void Director::advance(double seconds, double frame) {
     }
 }
 
-int Director::runLoop(std::optional<double> seconds) {
+int Director::runLoop(std::optional<double> seconds, const std::function<void()>& afterStep) {
     Clock& clock = Clock::instance();
     if (clock.mode() != Clock::Mode::Real) {
         clock.reset(Clock::Mode::Real);
@@ -210,6 +210,9 @@ int Director::runLoop(std::optional<double> seconds) {
     auto last = start;
     auto deadline = start;
     stepUs(0);
+    if (afterStep) {
+        afterStep();
+    }
     while (!endRequested_) {
         if (seconds && steady::now() - start >= std::chrono::microseconds(Clock::toMicros(*seconds))) {
             break;
@@ -222,6 +225,9 @@ int Director::runLoop(std::optional<double> seconds) {
         }
         stepUs(std::chrono::duration_cast<std::chrono::microseconds>(now - last).count());
         last = now;
+        if (afterStep && !endRequested_) {
+            afterStep();
+        }
     }
     return endRequested_ ? exitCode_ : 0;
 }

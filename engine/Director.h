@@ -62,8 +62,9 @@ public:
     // Test helper: steps of `frame` seconds until `seconds` have passed; the last step may be shorter.
     void advance(double seconds, double frame = kFrameSeconds);
     // The desktop loop: switches the clock to real time and steps by the measured wall time at about
-    // 60 frames a second, for `seconds` or until end(). Returns the exit code.
-    int runLoop(std::optional<double> seconds = std::nullopt);
+    // 60 frames a second, for `seconds` or until end(). `afterStep`, when given, runs after every
+    // step (an input script). Returns the exit code.
+    int runLoop(std::optional<double> seconds = std::nullopt, const std::function<void()>& afterStep = {});
     uint64_t getTotalFrames() const { return frames_; }
 
     // ---- Exit --------------------------------------------------------------------------------------

@@ -1,15 +1,20 @@
 // The desktop program: runs the client headless on the engine's real-time loop.
 //
 //   morvandel --launch FILE --writable DIR [--platform NAME] [--run-for SECONDS] [--resources DIR]
+//             [--script FILE]
+//
+// With --script the program is driven by an input script (docs/script.md) as a player would tap.
 
 #include "base/ClientSettings.h"
 #include "base/Modules.h"
 #include "base/logger.h"
 #include "base/main.h"
 #include "client/Modules.h"
+#include "client/plaza/models/ClientFrame.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/ScriptRunner.h"
 #include "engine/UserDefault.h"
 #include "host/Bridge.h"
 #include "host/DesktopHost.h"
@@ -20,6 +25,7 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -64,7 +70,19 @@ int main(int argc, char** argv) {
     cli.add_option("--platform", platformName, "target platform: linux, windows, mac, android, iphone, ipad");
     cli.add_option("--run-for", runFor, "seconds to run before exiting");
     cli.add_option("--resources", resources, "folder holding the installed packages (base/res, client/res)");
+    std::string scriptFile;
+    cli.add_option("--script", scriptFile, "input script that drives the program (docs/script.md)");
     CLI11_PARSE(cli, argc, argv);
+
+    std::optional<engine::ScriptRunner> script;
+    if (!scriptFile.empty()) {
+        script.emplace();
+        std::string error;
+        if (!script->load(scriptFile, &error)) {
+            std::cerr << "morvandel: script " << scriptFile << ": " << error << "\n";
+            return 2;
+        }
+    }
 
     const auto platform = platformByName(platformName);
     if (!platform) {
@@ -112,7 +130,16 @@ int main(int argc, char** argv) {
     client::registerClientModules();
     base::runMain();
 
-    const int code = director.runLoop(runFor);
+    std::function<void()> afterStep;
+    if (script) {
+        afterStep = [&script] { script->onFrame(); };
+    }
+    const int code = director.runLoop(runFor, afterStep);
+    // Ordered shut-down: the scenes (with the game connection the hall owns) and the logon connection
+    // close their sockets while the network layer they post to still exists; left to the static
+    // destructors, the connection would outlive it.
+    director.reset();
+    client::ClientFrame::reset();
     base::Logger::instance().reset();
     return code;
 }

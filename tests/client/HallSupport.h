@@ -4,7 +4,8 @@
 // for each test): the client set up as the launcher and the logon scene leave it (settings, server
 // configuration and game list in the application object, the logon connection logged on as a guest),
 // then the hall entered with the logon scene's 1 s fade. The screens that other parts of the client
-// make are stand-ins registered under their module names; each records what the hall asks of it.
+// make are stand-ins registered under their module names; each records what the hall asks of it. A
+// test that sets `standIns` to false runs the hall on the product's own module table.
 
 #include "base/ClientSettings.h"
 #include "base/ModuleRegistry.h"
@@ -210,7 +211,9 @@ public:
         testsupport::useStagedPackages();
         host::Callbacks::instance().clear();
         client::registerClientModules();
-        registerStandIns();
+        if (standIns) {
+            registerStandIns();
+        }
         journal().lines.clear();
         client::MultiPlatform::reset();
         client::yl().reset();
@@ -353,6 +356,8 @@ public:
                            [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
     }
 
+    // False (set in a test's constructor): the hall runs on the product's module table alone.
+    bool standIns = true;
     testsupport::ClientEnvironment env;
     engine::Director& director = engine::Director::getInstance();
     localplatform::Platform& platform = *platform_;
