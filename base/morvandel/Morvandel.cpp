@@ -11,6 +11,7 @@
 #include "base/main.h"
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
+#include "client/plaza/views/HallScript.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     std::optional<engine::ScriptRunner> script;
     if (!scriptFile.empty()) {
         script.emplace();
+        client::addHallScriptCommands(*script);
         std::string error;
         if (!script->load(scriptFile, &error)) {
             std::cerr << "morvandel: script " << scriptFile << ": " << error << "\n";

@@ -26,12 +26,6 @@ const std::set<std::string> kNotBuiltYet = {
     screens::FirstReChargeGiftLayer,
     "plaza.views.layer.plaza.BindAlipayLayer",
     "plaza.views.layer.plaza.BindBankLayer",
-    // Referral and service screens.
-    screens::ShareLayer,
-    screens::KeFuLayer,
-    screens::KeFuContact,
-    screens::AgentsLayer,
-    "plaza.views.layer.plaza.FeedbackLayer",
     // Account and notice screens.
     screens::NoticeLayer,
     screens::UserInfoLayer,

@@ -373,7 +373,7 @@ TEST_F(LogonViewTest, TheCustomerServiceButtonAddsThePopupTheHallInstalls) {
     enterOffline();
     auto v = view();
     v->initIcon();
-    v->showKefuLayer(); // no popup installed: nothing
+    v->showKefuLayer(); // the product's popup
     const size_t before = v->getChildrenCount();
     std::shared_ptr<LogonScene> madeWith;
     LogonView::setKefuLayerFactory([&](const std::shared_ptr<LogonScene>& s) {

@@ -115,9 +115,12 @@ protected:
         if (tree.value("name", "") == name) {
             return &tree;
         }
-        for (const auto& child : tree.value("children", nlohmann::json::array())) {
-            if (const auto* found = findShown(child, name)) {
-                return found;
+        // The children in place (a copy would leave the result pointing into freed memory).
+        if (const auto it = tree.find("children"); it != tree.end() && it->is_array()) {
+            for (const auto& child : *it) {
+                if (const auto* found = findShown(child, name)) {
+                    return found;
+                }
             }
         }
         return nullptr;
