@@ -11,6 +11,7 @@
 #include "client/public/PublicModules.h"
 #include "client/plaza/views/HallModules.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
+#include "client/plaza/views/layer/plaza/AccountScreens.h"
 #include "client/plaza/views/layer/plaza/ServiceScreenModules.h"
 
 #include <functional>
@@ -50,6 +51,7 @@ void registerClientModules() {
     registerPublicModules();
     registerHallModules();
     registerGameListModules();
+    registerAccountScreens();
     registerServiceScreenModules();
 }
 

@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cctype>
@@ -15,6 +17,8 @@ namespace {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
+
+constexpr size_t kWorkers = 96;
 
 // Single slashes, a leading one, no trailing one: "//interface/" and "/interface" are one path.
 std::string collapseSlashes(const std::string& path) {
@@ -247,11 +251,18 @@ uint16_t HttpServer::start(const std::string& host, uint16_t port) {
     stop();
     server_ = std::make_unique<httplib::Server>();
     // Address reuse only: the library's default also shares the port with any other listener on it,
-    // which would let a second platform start on a port that is taken.
+    // which would let a second platform start on a port that is taken. No delay: a reply goes out as
+    // headers and body in two writes, and with Nagle's rule the body of every reply on a kept-alive
+    // link waits for the peer's delayed acknowledgement (about 40 ms). Accepted links inherit it.
     server_->set_socket_options([](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
+    // A kept-alive link holds one worker for its whole life: enough workers for many clients at once,
+    // and many requests per link.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server_->set_keep_alive_max_count(1000);
     server_->set_keep_alive_timeout(2);
     server_->set_read_timeout(5, 0);
     server_->set_payload_max_length(size_t{8} << 20);

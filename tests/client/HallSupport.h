@@ -41,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -186,14 +187,25 @@ inline void fillGameList(base::MyApp& app) {
 
 class HallTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { startPlatform(false); }
+    // Starts the suite's platform; with a stepped clock its time is platformNow, which tests step.
+    static void startPlatform(bool steppedClock) {
         data_ = new testsupport::TempFolder();
         platform_ = new localplatform::Platform();
         localplatform::Config config;
         config.dataDir = data_->path();
         config.writeLaunchFile = false;
+        if (steppedClock) {
+            platformNow = kPlatformStart;
+            config.clock = [] {
+                return platformNow.load();
+            };
+        }
         platform_->start(config);
     }
+    // 2026-01-10 12:00:00 UTC.
+    static constexpr int64_t kPlatformStart = 1768046400;
+    static inline std::atomic<int64_t> platformNow{kPlatformStart};
     static void TearDownTestSuite() {
         platform_->stop();
         delete platform_;

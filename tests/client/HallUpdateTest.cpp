@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -174,6 +175,70 @@ TEST_F(HallUpdateTest, TotalPercentRunsOverFilesPlusOneAndTheLogNamesEachFile) {
     EXPECT_TRUE(env.logged("热更新下载url：" + server.url("/client/res/3.txt")));
     EXPECT_TRUE(env.logged("热更新下载路径：3.txt"));
     EXPECT_TRUE(env.logged("热更新目标路径：" + env.writable() + "client/res/"));
+}
+
+TEST_F(HallUpdateTest, SeveralFilesAreInFlightAtOnceAndTheProgressCountsInstalledFiles) {
+    std::vector<FileSpec> files;
+    for (int i = 0; i < 24; ++i) {
+        files.push_back({"client/res/f" + std::to_string(i % 3) + "/", std::to_string(i) + ".txt",
+                         "content " + std::to_string(i)});
+    }
+    publish(files);
+    for (const auto& f : files) {
+        server.fault("/" + f.path + f.name, Fault::Slow);
+    }
+    std::vector<bool> manifestAtProgress;
+    listener->onProgress = [&](const std::string&) { manifestAtProgress.push_back(fs::exists(localManifest())); };
+    run();
+    ASSERT_TRUE(*listener->good) << listener->message;
+    EXPECT_EQ(listener->count, 24);
+    EXPECT_GT(server.mostInHand(), 1);
+    EXPECT_LE(server.mostInHand(), base::ManifestUpdater::kParallel);
+    for (const auto& f : files) {
+        EXPECT_EQ(readFile(env.writable() + f.path + f.name), f.content);
+    }
+    // Never backwards, never past the last file, and the manifest only after the last one.
+    EXPECT_TRUE(std::is_sorted(listener->totals.begin(), listener->totals.end()));
+    EXPECT_DOUBLE_EQ(listener->totals.front(), 100.0 / 25);
+    EXPECT_DOUBLE_EQ(listener->totals.back(), 2400.0 / 25);
+    EXPECT_EQ(std::count(manifestAtProgress.begin(), manifestAtProgress.end(), true), 0);
+    EXPECT_EQ(readFile(localManifest()), manifestOf(files));
+}
+
+TEST_F(HallUpdateTest, AFailureDropsTheFilesStillInFlight) {
+    const std::vector<FileSpec> old = {{"client/res/", "old.txt", "old"}};
+    writeFile(localManifest(), manifestOf(old));
+    std::vector<FileSpec> files = {{"client/res/", "missing.txt", "never served"}};
+    for (int i = 0; i < 6; ++i) {
+        files.push_back({"client/res/", "slow" + std::to_string(i) + ".txt", "slow"});
+    }
+    publish(files);
+    for (size_t i = 1; i < files.size(); ++i) {
+        server.fault("/client/res/" + files[i].name, Fault::Slow);
+    }
+    server.fault("/client/res/missing.txt", Fault::NotFound);
+    run();
+    EXPECT_FALSE(*listener->good);
+    EXPECT_EQ(listener->message, "download failed main:2sub:22");
+    // The transfers that were under way end without a further report, a file or a temporary file.
+    env.pumpUntil([&] { return server.totalHits() == static_cast<int>(files.size()) + 1; }, 5000);
+    env.pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(listener->results, 1);
+    for (size_t i = 1; i < files.size(); ++i) {
+        EXPECT_FALSE(fs::exists(env.writable() + "client/res/" + files[i].name));
+        EXPECT_FALSE(fs::exists(env.writable() + "client/res/" + files[i].name + ".unverified"));
+    }
+    EXPECT_EQ(readFile(localManifest()), manifestOf(old));
+}
+
+TEST_F(HallUpdateTest, AFileListedTwiceIsFetchedOnceAfterTheOther) {
+    const std::vector<FileSpec> files = {{"client/res/", "twice.txt", "same"}, {"client/res/", "twice.txt", "same"}};
+    publish(files);
+    run();
+    ASSERT_TRUE(*listener->good) << listener->message;
+    EXPECT_EQ(listener->count, 2);
+    EXPECT_EQ(server.hits("/client/res/twice.txt"), 2);
+    EXPECT_EQ(readFile(env.writable() + "client/res/twice.txt"), "same");
 }
 
 TEST_F(HallUpdateTest, DigestTextsDifferingInCaseCountAsAChangeAndStillInstall) {

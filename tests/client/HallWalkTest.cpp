@@ -29,8 +29,6 @@ const std::set<std::string> kNotBuiltYet = {
     // Account and notice screens.
     screens::NoticeLayer,
     screens::UserInfoLayer,
-    screens::RuleLayer,
-    screens::SettingLayer,
     screens::CheckinLayer,
     screens::BindingLayer,
     screens::BindingGiftLayer,

@@ -1,13 +1,15 @@
 #pragma once
 
 // A small file server for updater tests: serves texts by path, and lets a test make the next requests of
-// a path stall, fail or carry other bytes. Counts the requests of each path.
+// a path stall, answer late, fail or carry other bytes. Counts the requests of each path and the most
+// requests it had in hand at once.
 
 #include "native/Digest.h"
 #include "tests/native/HttpServer.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -18,7 +20,8 @@
 
 namespace updatetest {
 
-enum class Fault { Stall, NotFound, OtherBytes };
+// Slow: answered right, after a wait shorter than the transfer limits the tests set.
+enum class Fault { Stall, Slow, NotFound, OtherBytes };
 
 class UpdateServer {
 public:
@@ -27,6 +30,17 @@ public:
             std::optional<Fault> fault;
             std::string body;
             bool found = false;
+            struct InHand {
+                UpdateServer& server;
+                explicit InHand(UpdateServer& s) : server(s) {
+                    std::lock_guard lock(server.mutex_);
+                    server.mostInHand_ = std::max(server.mostInHand_, ++server.inHand_);
+                }
+                ~InHand() {
+                    std::lock_guard lock(server.mutex_);
+                    --server.inHand_;
+                }
+            } inHand(*this);
             {
                 std::lock_guard lock(mutex_);
                 ++hits_[req.path];
@@ -43,6 +57,8 @@ public:
             if (fault == Fault::Stall) {
                 // Longer than the transfer limits the tests set: the client gives up first.
                 std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            } else if (fault == Fault::Slow) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
             }
             if (!found || fault == Fault::NotFound) {
                 res.status = 404;
@@ -79,6 +95,10 @@ public:
         }
         return n;
     }
+    int mostInHand() const {
+        std::lock_guard lock(mutex_);
+        return mostInHand_;
+    }
     std::string url(const std::string& path) const { return server_.url(path); }
 
 private:
@@ -87,6 +107,8 @@ private:
     std::map<std::string, std::string> files_;
     std::map<std::string, std::deque<Fault>> faults_;
     std::map<std::string, int> hits_;
+    int inHand_ = 0;
+    int mostInHand_ = 0;
 };
 
 struct FileSpec {

@@ -137,8 +137,10 @@ void ManifestUpdater::start(std::weak_ptr<engine::Node> listener, Sink sink) {
     sink_ = std::move(sink);
     _downList.clear();
     _downIndex = 1;
-    _retryCount = kRetries;
+    inFlight_.clear();
+    nextFetch_ = 0;
     started_ = true;
+    ended_ = false;
 
     if (!native::createDirectory(_savepath)) {
         fail(copy_.folderFailMessage);
@@ -219,11 +221,11 @@ void ManifestUpdater::onServerManifest(const std::string* text, bool decoded,
         return;
     }
     if (count > 0) {
-        _retryCount = kRetries;
         _downIndex = 1;
         UpdateFile();
         return;
     }
+    ended_ = true;
     if (finish()) {
         sink_.result(true, "", 0);
     }
@@ -246,28 +248,40 @@ bool ManifestUpdater::finish() {
 }
 
 void ManifestUpdater::fail(const std::string& message) {
+    ended_ = true;
     if (listenerAlive() && sink_.result) {
         sink_.result(false, message, std::nullopt);
     }
 }
 
-void ManifestUpdater::scheduleUpdateFile() {
+void ManifestUpdater::schedule(std::function<void()> fn) {
     auto node = _listener.lock();
     if (!node) {
+        ended_ = true;
         print{"manifest update stopped: its listener is gone"};
         return;
     }
     auto self = shared_from_this();
-    node->runAction(engine::CallFunc::create([self] { self->UpdateFile(); }));
+    node->runAction(engine::CallFunc::create([self, fn = std::move(fn)] { fn(); }));
 }
 
+std::string ManifestUpdater::targetOf(size_t index) const {
+    const UpdateFileEntry& entry = _downList[index];
+    return folderOf(entry.path) + entry.name;
+}
+
+// Starts files in manifest order until kParallel are in flight, or finishes once every file is in place.
 void ManifestUpdater::UpdateFile() {
     if (!started_ || _downIndex < 1 || _downList.empty()) {
         fail("The download information is damaged!");
         return;
     }
+    if (ended_) {
+        return;
+    }
     const int total = static_cast<int>(_downList.size());
     if (_downIndex == total + 1) {
+        ended_ = true;
         if (finish()) {
             sink_.result(true, "", total);
         }
@@ -277,8 +291,22 @@ void ManifestUpdater::UpdateFile() {
         fail("The download information is damaged!");
         return;
     }
+    while (inFlight_.size() < static_cast<size_t>(kParallel) && nextFetch_ < _downList.size()) {
+        // A file listed twice waits until the transfer to the same place has ended.
+        const std::string target = targetOf(nextFetch_);
+        const bool busy = std::any_of(inFlight_.begin(), inFlight_.end(),
+                                      [&](const auto& flight) { return targetOf(flight.first) == target; });
+        if (busy) {
+            break;
+        }
+        const size_t index = nextFetch_++;
+        inFlight_[index] = kRetries;
+        fetch(index);
+    }
+}
 
-    const UpdateFileEntry& entry = _downList[static_cast<size_t>(_downIndex - 1)];
+void ManifestUpdater::fetch(size_t index) {
+    const UpdateFileEntry& entry = _downList[index];
     const std::string url = _downUrl + entry.path + entry.name;
     const std::string folder = folderOf(entry.path);
     if (copy_.logFiles) {
@@ -292,7 +320,7 @@ void ManifestUpdater::UpdateFile() {
     std::error_code ec;
     fs::remove(folder + unverified, ec);
     auto self = shared_from_this();
-    native::downFileAsync(url, unverified, folder, [self](int code, const native::CallbackValue& value) {
+    native::downFileAsync(url, unverified, folder, [self, index](int code, const native::CallbackValue& value) {
         int sub = 0;
         std::string path;
         if (const auto* n = std::get_if<int64_t>(&value)) {
@@ -300,56 +328,94 @@ void ManifestUpdater::UpdateFile() {
         } else if (const auto* s = std::get_if<std::string>(&value)) {
             path = *s;
         }
-        self->onDownload(code, sub, path);
+        self->onDownload(index, code, sub, path);
     });
 }
 
-void ManifestUpdater::onDownload(int code, int subCode, const std::string& unverifiedPath) {
-    if (!listenerAlive()) {
+void ManifestUpdater::onDownload(size_t index, int code, int subCode, const std::string& unverifiedPath) {
+    const auto flight = inFlight_.find(index);
+    if (flight == inFlight_.end() || index >= _downList.size()) {
+        return;
+    }
+    const UpdateFileEntry& entry = _downList[index];
+    const std::string folder = folderOf(entry.path);
+    const std::string received =
+        unverifiedPath.empty() ? folder + entry.name + kUnverifiedSuffix : unverifiedPath;
+    std::error_code ec;
+    if (ended_ || !listenerAlive()) {
+        // A file still in flight when the update ended is never installed.
+        if (code != AppDF::DOWN_PRO_INFO) {
+            inFlight_.erase(flight);
+            if (code == AppDF::DOWN_COMPELETED) {
+                fs::remove(received, ec);
+            }
+        }
         return;
     }
     const int total = static_cast<int>(_downList.size());
-    if (_downIndex < 1 || _downIndex > total) {
-        return;
-    }
-    const UpdateFileEntry& entry = _downList[static_cast<size_t>(_downIndex - 1)];
 
     if (code == AppDF::DOWN_PRO_INFO) {
-        if (sink_.progress) {
+        // A file's 100 is reported once it is in place, so that each installed file moves the total.
+        if (sink_.progress && subCode < 100) {
             sink_.progress(subCode, entry.name, static_cast<double>(_downIndex) / (total + 1) * 100.0);
         }
         return;
     }
 
     if (code == AppDF::DOWN_COMPELETED) {
-        const std::string folder = folderOf(entry.path);
-        const std::string received =
-            unverifiedPath.empty() ? folder + entry.name + kUnverifiedSuffix : unverifiedPath;
-        std::error_code ec;
-        if (!sameDigest(native::MD5File(received), entry.md5)) {
-            fs::remove(received, ec);
-            print{"downloaded file does not match its manifest digest:", entry.path + entry.name};
-            code = native::kDownFailed;
-            subCode = kDigestMismatch;
-        } else {
-            fs::rename(received, folder + entry.name, ec);
-            if (ec) {
-                fs::remove(received, ec);
-                fail(copy_.downloadFailMessage(AppDF::DOWN_ERROR_CREATEFILE, 0));
-                return;
-            }
-            _retryCount = kRetries;
-            ++_downIndex;
-            scheduleUpdateFile();
-            return;
-        }
-    }
-
-    if ((subCode == kRetriedSubCode || subCode == kDigestMismatch) && _retryCount > 0) {
-        --_retryCount;
-        scheduleUpdateFile();
+        // Checked and moved into place from the listener's action queue, as every later step.
+        schedule([this, index, received] { install(index, received); });
         return;
     }
+
+    retryOrFail(index, code, subCode);
+}
+
+void ManifestUpdater::install(size_t index, const std::string& received) {
+    std::error_code ec;
+    const auto flight = inFlight_.find(index);
+    if (ended_ || flight == inFlight_.end()) {
+        fs::remove(received, ec);
+        return;
+    }
+    const UpdateFileEntry& entry = _downList[index];
+    if (!sameDigest(native::MD5File(received), entry.md5)) {
+        fs::remove(received, ec);
+        print{"downloaded file does not match its manifest digest:", entry.path + entry.name};
+        retryOrFail(index, native::kDownFailed, kDigestMismatch);
+        return;
+    }
+    fs::rename(received, folderOf(entry.path) + entry.name, ec);
+    if (ec) {
+        fs::remove(received, ec);
+        inFlight_.erase(flight);
+        fail(copy_.downloadFailMessage(AppDF::DOWN_ERROR_CREATEFILE, 0));
+        return;
+    }
+    inFlight_.erase(flight);
+    if (sink_.progress) {
+        const int total = static_cast<int>(_downList.size());
+        sink_.progress(100, entry.name, static_cast<double>(_downIndex) / (total + 1) * 100.0);
+    }
+    ++_downIndex;
+    UpdateFile();
+}
+
+void ManifestUpdater::retryOrFail(size_t index, int code, int subCode) {
+    const auto flight = inFlight_.find(index);
+    if (flight == inFlight_.end()) {
+        return;
+    }
+    if ((subCode == kRetriedSubCode || subCode == kDigestMismatch) && flight->second > 0) {
+        --flight->second;
+        schedule([this, index] {
+            if (!ended_) {
+                fetch(index);
+            }
+        });
+        return;
+    }
+    inFlight_.erase(flight);
     fail(copy_.downloadFailMessage(code, subCode));
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Node.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +36,7 @@ struct UpdateFileEntry {
 };
 
 // The manifest updater: brings one package tree of the writable folder up to the server's manifest
-// "filemd5List.json", file by file. The launcher's copy (ClientUpdate) and the client package's copy
+// "filemd5List.json". The launcher's copy (ClientUpdate) and the client package's copy
 // (client::HallUpdate) are this one implementation with the points in which they differ as a Copy.
 //
 // Every entry of the server's manifest is checked before anything is deleted or fetched: its path and
@@ -44,6 +45,11 @@ struct UpdateFileEntry {
 // update. A fetched file is downloaded under a temporary name and installed only when its MD5 matches
 // its manifest entry; a mismatch is a failed download of that file, retried like a time-out. The local
 // manifest is written (atomically) only after the last file.
+//
+// Up to kParallel files are fetched at once, started in manifest order from the listener's action
+// queue. Each has its own retries; the progress counts the files installed so far (the total percent
+// during the i-th file to be installed is i / (count + 1) x 100); the first failure ends the update, and
+// files still in flight then are dropped, never installed.
 class ManifestUpdater : public std::enable_shared_from_this<ManifestUpdater> {
 public:
     // The sub-code of a failed file whose content did not match its manifest digest.
@@ -51,6 +57,8 @@ public:
     static constexpr int kRetries = 3;
     // The only sub-code of the native downloader that is retried: a time-out or stalled transfer.
     static constexpr int kRetriedSubCode = 28;
+    // Files in flight at once.
+    static constexpr int kParallel = 16;
 
     // How the copies differ.
     struct Copy {
@@ -81,9 +89,9 @@ public:
     // Fetches the next file or finishes; run by the updater itself as an action of the listener.
     void UpdateFile();
 
-    // The 1-based index of the file being fetched (1 before the start).
+    // The files installed so far plus one (1 before the start).
     int getUpdateIndex() const { return _downIndex; }
-    // The name of the current file, "" when the index is outside the list.
+    // The name of the file at that index in the list, "" when the index is outside the list.
     std::string getUpdateFileName() const;
     int getUpdateCount() const { return static_cast<int>(_downList.size()); }
     const std::vector<UpdateFileEntry>& getUpdateList() const { return _downList; }
@@ -100,11 +108,16 @@ protected:
 
 private:
     void onServerManifest(const std::string* text, bool decoded, const std::vector<UpdateFileEntry>& server);
-    void onDownload(int code, int subCode, const std::string& unverifiedPath);
+    void fetch(size_t index);
+    void onDownload(size_t index, int code, int subCode, const std::string& unverifiedPath);
+    void install(size_t index, const std::string& received);
+    void retryOrFail(size_t index, int code, int subCode);
     bool finish();
     void fail(const std::string& message);
-    void scheduleUpdateFile();
+    // Runs fn as the listener's next action.
+    void schedule(std::function<void()> fn);
     bool listenerAlive() const;
+    std::string targetOf(size_t index) const;
     std::string folderOf(const std::string& path) const;
     std::string packageFolder() const;
     bool entryInside(const UpdateFileEntry& entry) const;
@@ -118,9 +131,12 @@ private:
     Sink sink_;
     std::vector<UpdateFileEntry> _downList;
     int _downIndex = 1;
-    int _retryCount = kRetries;
+    // The files in flight by their index in the list, with the retries each has left.
+    std::map<size_t, int> inFlight_;
+    size_t nextFetch_ = 0;
     std::string _response;
     bool started_ = false;
+    bool ended_ = false;
 };
 
 // The launcher package's copy: updates the base or the client package for the launcher scene.

@@ -20,6 +20,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScenePrivate.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/Actions.h"
 #include "engine/CSLoader.h"
 #include "engine/ClippingNode.h"
@@ -57,13 +58,7 @@ std::shared_ptr<engine::Node> childOf(const std::shared_ptr<engine::Node>& paren
 }
 
 void setNodeText(const std::shared_ptr<engine::Node>& node, const std::string& text) {
-    if (auto t = std::dynamic_pointer_cast<engine::Text>(node)) {
-        t->setString(text);
-    } else if (auto a = std::dynamic_pointer_cast<engine::TextAtlas>(node)) {
-        a->setString(text);
-    } else if (auto l = std::dynamic_pointer_cast<engine::Label>(node)) {
-        l->setString(text);
-    }
+    plaza::setText(node, text);
 }
 
 int todayOfMonth() {
@@ -395,7 +390,7 @@ void HallScene::buildBars() {
             if (auto popup = createScreen(clientModule(screens::SettingLayer), hall)) {
                 if (auto* screen = dynamic_cast<HallScreen*>(popup.get())) {
                     auto app = hall->myApp();
-                    screen->setVersions(app ? app->getVersionMgr() : nullptr);
+                    screen->setVersions(app ? app->getVersionMgr() : nullptr, std::nullopt);
                 }
                 hall->addChild(popup);
             }

@@ -39,7 +39,7 @@ struct ScreenArgs {
     std::any param;
     // The game entry of a page switch: the game list's entry, the room page's game.
     std::shared_ptr<base::GameListItem> game;
-    // The phone-binding popups' flag.
+    // The phone-binding popups' flag; the settings popup's log-out button (shown unless false).
     std::optional<bool> flag;
     // The first-recharge popup's offer record {endTime, mimAmount, reward}: the hall's own record,
     // whose endTime the hall counts down in place.
@@ -130,8 +130,8 @@ public:
     // The game controller: the app goes to the background and comes back while the game page shows.
     virtual void applicationDidEnterBackground() {}
     virtual void applicationWillEnterForeground() {}
-    // The settings popup: the application's version store.
-    virtual void setVersions(const std::shared_ptr<base::Version>& /*versions*/) {}
+    // The settings popup: the application's version store and, at a table, the game's kind.
+    virtual void setVersions(const std::shared_ptr<base::Version>& /*versions*/, std::optional<int> /*kind*/) {}
 };
 
 } // namespace client

@@ -130,12 +130,55 @@ void LogonView::onExit() {
 }
 
 void LogonView::addBtnCallBack(const std::shared_ptr<engine::Widget>& button, std::function<void()> action) {
-    ScreenWidgets::pressButton(button, std::move(action));
+    if (!button) {
+        return;
+    }
+    button->addTouchEventListener(
+        [action = std::move(action)](engine::Widget* sender, engine::Widget::TouchEventType type) {
+            switch (type) {
+            case engine::Widget::TouchEventType::Began:
+                sender->setScale(static_cast<float>(YL::btscale));
+                break;
+            case engine::Widget::TouchEventType::Ended:
+                sender->setScale(1);
+                ExternalFun::playClickEffect();
+                if (action) {
+                    action();
+                }
+                break;
+            case engine::Widget::TouchEventType::Canceled:
+                sender->setScale(1);
+                break;
+            case engine::Widget::TouchEventType::Moved:
+                break;
+            }
+        });
 }
 
 std::shared_ptr<engine::EditBox> LogonView::setEditBox(const std::shared_ptr<engine::Node>& field,
                                                        const EditOptions& options) {
-    return ScreenWidgets::editBoxInPlaceOf(field, options);
+    if (!field || !field->getParent()) {
+        return nullptr;
+    }
+    auto box = engine::EditBox::create(field->getContentSize());
+    box->setAnchorPoint(field->getAnchorPoint());
+    box->setPosition(field->getPosition());
+    box->setName(field->getName());
+    if (auto text = std::dynamic_pointer_cast<engine::TextField>(field)) {
+        box->setFontSize(text->getFontSize());
+        box->setPlaceholderFontSize(text->getFontSize());
+    }
+    box->setMaxLength(options.maxLength);
+    box->setInputFlag(options.password ? engine::EditBox::InputFlag::Password
+                                       : engine::EditBox::InputFlag::Plain);
+    box->setPlaceHolder(options.placeholder);
+    box->setInputMode(options.numeric ? engine::EditBox::InputMode::Numeric
+                                      : engine::EditBox::InputMode::SingleLine);
+    auto* parent = field->getParent();
+    const int z = field->getLocalZOrder();
+    field->removeFromParent();
+    parent->addChild(box, z);
+    return box;
 }
 
 // --- The unwired panels --------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "client/external/ScreenWidgets.h"
 #include "engine/Scene.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -91,7 +90,12 @@ public:
 
     // Replaces a layout text field by a single-line edit box of its size, position and font size in
     // its parent. Null when there is no field.
-    using EditOptions = ScreenWidgets::EditOptions;
+    struct EditOptions {
+        int maxLength = 0;
+        bool password = false;
+        std::string placeholder;
+        bool numeric = false;
+    };
     static std::shared_ptr<engine::EditBox> setEditBox(const std::shared_ptr<engine::Node>& field,
                                                        const EditOptions& options);
 

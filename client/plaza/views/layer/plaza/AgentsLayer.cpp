@@ -12,7 +12,7 @@
 #include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunLayout.h"
 #include "client/external/ExternalFunScore.h"
-#include "client/external/ScreenWidgets.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/GlobalUserItem.h"
@@ -33,9 +33,8 @@
 
 namespace client {
 
-using ScreenWidgets::child;
-using ScreenWidgets::setText;
-using ScreenWidgets::show;
+using plaza::setText;
+using plaza::show;
 
 namespace {
 
@@ -101,31 +100,31 @@ bool AgentsLayer::build() {
     addChild(m_csbNode);
     const float visibleHeight = engine::Director::getInstance().getVisibleSize().height;
     m_csbNode->setPositionY((visibleHeight - 750) / 2);
-    img_exchangebg = child(m_csbNode, "img_exchangebg");
+    img_exchangebg = plaza::child(m_csbNode, {"img_exchangebg"});
     if (!img_exchangebg) {
         base::print{"referral centre: the layout has no img_exchangebg"};
         return false;
     }
     const auto& panel = img_exchangebg;
     // 3.
-    btn_close = child(panel, "btn_close");
-    const auto tabs = child(panel, "btn_listview");
-    yuerubtn = child(tabs, "yuerubtn");
-    mytuig = child(tabs, "mytuig");
-    btn_guize = child(tabs, "btn_guize");
-    btn_yejiserch = child(tabs, "btn_yejiserch");
+    btn_close = plaza::child(panel, {"btn_close"});
+    const auto tabs = plaza::child(panel, {"btn_listview"});
+    yuerubtn = plaza::child(tabs, {"yuerubtn"});
+    mytuig = plaza::child(tabs, {"mytuig"});
+    btn_guize = plaza::child(tabs, {"btn_guize"});
+    btn_yejiserch = plaza::child(tabs, {"btn_yejiserch"});
     for (const auto& button : {btn_close, yuerubtn, mytuig, btn_guize, btn_yejiserch}) {
         wirePress(button);
     }
     // 4.
-    layer_yueru = child(panel, "layer_yueru");
-    layer_zhishiserch = child(panel, "layer_zhishiserch");
-    layer_guize = child(panel, "layer_guize");
-    layer_yejiserch = child(panel, "layer_yejiserch");
-    layer_yejisource = child(panel, "layer_yejisource");
-    layer_record = child(panel, "layer_record");
-    layer_tuig = child(panel, "layer_tuig");
-    introductionLayer = child(panel, "introductionLayer");
+    layer_yueru = plaza::child(panel, {"layer_yueru"});
+    layer_zhishiserch = plaza::child(panel, {"layer_zhishiserch"});
+    layer_guize = plaza::child(panel, {"layer_guize"});
+    layer_yejiserch = plaza::child(panel, {"layer_yejiserch"});
+    layer_yejisource = plaza::child(panel, {"layer_yejisource"});
+    layer_record = plaza::child(panel, {"layer_record"});
+    layer_tuig = plaza::child(panel, {"layer_tuig"});
+    introductionLayer = plaza::child(panel, {"introductionLayer"});
     for (const auto& page : {layer_yueru, layer_zhishiserch, layer_guize, layer_yejiserch, layer_tuig,
                              layer_yejisource, introductionLayer}) {
         show(page, false);
@@ -133,9 +132,9 @@ bool AgentsLayer::build() {
     for (const auto& tab : {yuerubtn, mytuig, btn_guize, btn_yejiserch}) {
         enable(tab, false);
     }
-    source_ok = child(layer_yejisource, "Button_ok");
-    introduction_close = child(introductionLayer, "closebtn");
-    introductionbtn = child(layer_yueru, "introductionbtn");
+    source_ok = plaza::child(layer_yejisource, {"Button_ok"});
+    introduction_close = plaza::child(introductionLayer, {"closebtn"});
+    introductionbtn = plaza::child(layer_yueru, {"introductionbtn"});
     for (const auto& button : {source_ok, introduction_close, introductionbtn}) {
         wirePress(button);
     }
@@ -153,24 +152,22 @@ bool AgentsLayer::build() {
 }
 
 void AgentsLayer::wirePress(const std::shared_ptr<engine::Node>& button) {
-    auto* raw = button.get();
-    ScreenWidgets::pressButton(button, [weak = weakSelf(), raw] {
+    plaza::onPress(button, [weak = weakSelf()](engine::Widget* sender) {
         if (auto self = weak.lock()) {
-            self->onButtonClicked(raw->getTag(), dynamic_cast<engine::Widget*>(raw));
+            self->onButtonClicked(sender->getTag(), sender);
         }
     });
 }
 
 void AgentsLayer::wireRelease(const std::shared_ptr<engine::Node>& button, bool clickSound) {
-    auto* raw = button.get();
-    ScreenWidgets::releaseButton(
+    plaza::onRelease(
         button,
-        [weak = weakSelf(), raw] {
+        [weak = weakSelf()](engine::Widget* sender) {
             if (auto self = weak.lock()) {
-                self->onButtonClicked(raw->getTag(), dynamic_cast<engine::Widget*>(raw));
+                self->onButtonClicked(sender->getTag(), sender);
             }
         },
-        clickSound);
+        clickSound ? plaza::Click::Sound : plaza::Click::Silent);
 }
 
 const nlohmann::json& AgentsLayer::getserverConfig() const {
@@ -221,7 +218,7 @@ void AgentsLayer::showLayer(int n) {
     case 2:
         show(layer_zhishiserch, true);
         for (const char* name : {MYZHISHU, MYLEVEL, MYXIAJI}) {
-            show(child(layer_record, name), false);
+            show(plaza::child(layer_record, {name}), false);
         }
         if (zhishu_box) {
             zhishu_box->setText("");
@@ -256,26 +253,26 @@ void AgentsLayer::getAgentInfo() {
 void AgentsLayer::handleAgentInfo() {
     // 1.
     const auto& page = layer_yueru;
-    btnclose_deltail = child(layer_record, "btnclose_deltail");
-    qqbtn = child(page, "qqbtn");
-    wxbtn = child(page, "wxbtn");
-    bindbtn = child(page, "bindbtn");
-    saveercodebtn = child(page, "saveercodebtn");
-    copyhttpbtn = child(page, "copyhttpbtn");
-    link_text = child(page, "link_text");
-    copybtn = child(page, "copybtn");
-    getyongjinbtn = child(page, "getyongjinbtn");
-    getrecordbtn = child(page, "getrecordbtn");
-    fanyongtalebtn = child(page, "fanyongtalebtn");
-    text_tuijian = child(page, "text_tuijian");
-    input_bg = child(page, "input_bg");
+    btnclose_deltail = plaza::child(layer_record, {"btnclose_deltail"});
+    qqbtn = plaza::child(page, {"qqbtn"});
+    wxbtn = plaza::child(page, {"wxbtn"});
+    bindbtn = plaza::child(page, {"bindbtn"});
+    saveercodebtn = plaza::child(page, {"saveercodebtn"});
+    copyhttpbtn = plaza::child(page, {"copyhttpbtn"});
+    link_text = plaza::child(page, {"link_text"});
+    copybtn = plaza::child(page, {"copybtn"});
+    getyongjinbtn = plaza::child(page, {"getyongjinbtn"});
+    getrecordbtn = plaza::child(page, {"getrecordbtn"});
+    fanyongtalebtn = plaza::child(page, {"fanyongtalebtn"});
+    text_tuijian = plaza::child(page, {"text_tuijian"});
+    input_bg = plaza::child(page, {"input_bg"});
     // 2, 3.
     qcode_url = base::appdf().SPREAD_URL;
     extension_url = qcode_url;
     setText(link_text, base::stringByEllipsis(qcode_url, 10, 20, 470, "\n"));
     // 4.
     if (!qrMade_) {
-        loadqcode(qcode_url, child(page, "ercodenode"));
+        loadqcode(qcode_url, plaza::child(page, {"ercodenode"}));
     }
     // 5.
     for (const auto& button : {btnclose_deltail, qqbtn, wxbtn, bindbtn, saveercodebtn, copyhttpbtn, link_text,
@@ -358,8 +355,8 @@ void AgentsLayer::handleSelfTuiGuang(bool ok, const nlohmann::json& data) {
         return;
     }
     const auto& page = layer_yueru;
-    setText(child(page, "myid"), member(data, "GameID"));
-    setText(child(page, "TJID"), member(data, "SpreaderGameID"));
+    setText(plaza::child(page, {"myid"}), member(data, "GameID"));
+    setText(plaza::child(page, {"TJID"}), member(data, "SpreaderGameID"));
     const std::pair<const char*, const char*> figures[] = {
         {"Text_TeamCount", "TeamCount"},
         {"Text_TeamSteamScore", "TeamStreamScore"},
@@ -371,7 +368,7 @@ void AgentsLayer::handleSelfTuiGuang(bool ok, const nlohmann::json& data) {
         {"Text_PresentInComeCount", "PresentInComeCount"},
     };
     for (const auto& [label, key] : figures) {
-        setText(child(page, label), figure(data, key));
+        setText(plaza::child(page, {label}), figure(data, key));
     }
     const std::pair<const char*, const char*> bracketed[] = {
         {"Text_TeamCountNew", "TeamCountNew"},
@@ -379,7 +376,7 @@ void AgentsLayer::handleSelfTuiGuang(bool ok, const nlohmann::json& data) {
         {"Text_DirectAgentCountNew", "DirectAgentCountNew"},
     };
     for (const auto& [label, key] : bracketed) {
-        setText(child(page, label), "(" + figure(data, key) + ")");
+        setText(plaza::child(page, {label}), "(" + figure(data, key) + ")");
     }
 }
 
@@ -447,7 +444,7 @@ void AgentsLayer::claimCommission() {
             toast(message.empty() ? std::string("领取失败") : message);
             return;
         }
-        setText(child(self->layer_tuig, "total_profit"), member(value, "Revenue"));
+        setText(plaza::child(self->layer_tuig, {"total_profit"}), member(value, "Revenue"));
         const double score = client::json::number(value, "Score").value_or(0);
         GlobalUserItem().lUserScore += score;
         if (auto h = hall.lock()) {
@@ -477,7 +474,7 @@ void AgentsLayer::initIntroductionLayer() {
     const size_t weChatCount = weChat != config.end() && weChat->is_array() ? weChat->size() : 0;
     // 2.
     show(introductionLayer, true);
-    const auto templ = child(introductionLayer, "wechatdemo");
+    const auto templ = plaza::child(introductionLayer, {"wechatdemo"});
     if (contacts.empty() || !templ) {
         show(templ, false);
         return;
@@ -503,9 +500,9 @@ void AgentsLayer::initIntroductionLayer() {
         // 4.
         const nlohmann::json contact = contacts[i];
         const bool qq = i >= weChatCount;
-        setText(child(entry, "wechat_txt"), client::json::textOf(contact).value_or("获取微信号失败"));
-        auto button = child(entry, "copywx_btn");
-        ScreenWidgets::pressButton(button, [contact, qq] {
+        setText(plaza::child(entry, {"wechat_txt"}), client::json::textOf(contact).value_or("获取微信号失败"));
+        auto button = plaza::child(entry, {"copywx_btn"});
+        plaza::onPress(button, [contact, qq](engine::Widget*) {
             const auto reply = MultiPlatform::getInstance().copyToClipboard(contact);
             if (reply.isTrue()) {
                 toast("复制成功!");
@@ -517,7 +514,7 @@ void AgentsLayer::initIntroductionLayer() {
         });
         // 5.
         if (qq) {
-            if (auto image = std::dynamic_pointer_cast<engine::ImageView>(child(entry, "Image_1"))) {
+            if (auto image = std::dynamic_pointer_cast<engine::ImageView>(plaza::child(entry, {"Image_1"}))) {
                 image->loadTexture("Shop/qqdl.png");
             }
             if (auto qqButton = std::dynamic_pointer_cast<engine::Button>(button)) {
@@ -529,7 +526,7 @@ void AgentsLayer::initIntroductionLayer() {
 }
 
 void AgentsLayer::handleGuize() {
-    guize_fanyongtalebtn = child(layer_guize, "fanyongtalebtn");
+    guize_fanyongtalebtn = plaza::child(layer_guize, {"fanyongtalebtn"});
     wireRelease(guize_fanyongtalebtn);
 }
 
@@ -564,7 +561,7 @@ void AgentsLayer::onButtonClicked(int tag, engine::Widget* button) {
     } else if (is(saveercodebtn)) {
         saveQrCode();
     } else if (is(copybtn)) {
-        copyInfo(ScreenWidgets::textOf(child(layer_yueru, "myid")));
+        copyInfo(plaza::textOf(plaza::child(layer_yueru, {"myid"})));
     } else if (is(link_text)) {
         // The link is only shown.
     } else if (is(bindbtn)) {

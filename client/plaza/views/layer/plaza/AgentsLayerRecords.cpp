@@ -6,7 +6,7 @@
 #include "base/NumberText.h"
 #include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunSound.h"
-#include "client/external/ScreenWidgets.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/Utils.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/views/HallScene.h"
@@ -21,9 +21,8 @@
 
 namespace client {
 
-using ScreenWidgets::child;
-using ScreenWidgets::setText;
-using ScreenWidgets::show;
+using plaza::setText;
+using plaza::show;
 
 namespace {
 
@@ -122,12 +121,12 @@ std::shared_ptr<engine::Node> AgentsLayer::holderOf(const std::string& name) con
     if (name == YEJISOURCE) {
         return layer_yejisource;
     }
-    return child(layer_record, name);
+    return plaza::child(layer_record, {name.c_str()});
 }
 
 std::shared_ptr<engine::Node> AgentsLayer::templateOf(const std::string& name) const {
     const auto* look = lookOf(name);
-    return look ? child(m_csbNode, look->rowTemplate) : nullptr;
+    return look ? plaza::child(m_csbNode, {look->rowTemplate}) : nullptr;
 }
 
 // ---- The record overlay ---------------------------------------------------------------------------
@@ -137,7 +136,7 @@ void AgentsLayer::openRecordList(const std::string& name) {
     viewname = name;
     show(layer_record, true);
     for (const char* other : kOverlayLists) {
-        show(child(layer_record, other), name == other);
+        show(plaza::child(layer_record, {other}), name == other);
     }
     show(layer_tuig, false);
     // 2, 3.
@@ -185,7 +184,7 @@ void AgentsLayer::closeRecordOverlay() {
     if (viewname == FANYONG) {
         show(currentPage == 3 ? layer_guize : layer_yueru, true);
     } else if (viewname == LINGQU) {
-        show(child(layer_record, LINGQU), false);
+        show(plaza::child(layer_record, {LINGQU}), false);
     } else if (isMemberList(viewname)) {
         show(layer_tuig, true);
     }
@@ -253,26 +252,26 @@ void AgentsLayer::getMyZhiShuProfit(bool ok, const json& reply) {
 // ---- Searches and sources -------------------------------------------------------------------------
 
 void AgentsLayer::handlezhishuserchInfo() {
-    ScreenWidgets::EditOptions options;
+    plaza::EditSpec options;
     options.maxLength = 8;
-    options.numeric = true;
+    options.mode = engine::EditBox::InputMode::Numeric;
     options.placeholder = "请输入直属玩家ID";
-    zhishu_box = ScreenWidgets::editBoxInPlaceOf(child(layer_zhishiserch, "TextField_ID"), options);
-    zhishu_ok = child(layer_zhishiserch, "Button_ok");
-    zhishu_reset = child(layer_zhishiserch, "Button_reset");
+    zhishu_box = plaza::replaceTextField(plaza::child(layer_zhishiserch, {"TextField_ID"}), options);
+    zhishu_ok = plaza::child(layer_zhishiserch, {"Button_ok"});
+    zhishu_reset = plaza::child(layer_zhishiserch, {"Button_reset"});
     wireRelease(zhishu_ok);
     wireRelease(zhishu_reset);
 }
 
 void AgentsLayer::handleyejiserchInfo() {
-    ScreenWidgets::EditOptions options;
+    plaza::EditSpec options;
     options.maxLength = 8;
-    options.numeric = true;
+    options.mode = engine::EditBox::InputMode::Numeric;
     options.placeholder = "请输入ID可查询直属代理信息";
     options.fontSize = 24;
-    yeji_box = ScreenWidgets::editBoxInPlaceOf(child(layer_yejiserch, "TextField_ID"), options);
-    yeji_ok = child(layer_yejiserch, "Button_ok");
-    yeji_reset = child(layer_yejiserch, "Button_reset");
+    yeji_box = plaza::replaceTextField(plaza::child(layer_yejiserch, {"TextField_ID"}), options);
+    yeji_ok = plaza::child(layer_yejiserch, {"Button_ok"});
+    yeji_reset = plaza::child(layer_yejiserch, {"Button_reset"});
     wireRelease(yeji_ok);
     wireRelease(yeji_reset);
 }
@@ -483,17 +482,17 @@ void AgentsLayer::handleTuiGuangDetail(bool ok, const json& data) {
         return it == data.end() ? std::string() : client::json::textOf(*it).value_or("");
     };
     const auto& page = layer_tuig;
-    setText(child(page, "zhishuMoney"), text("gameAgentRevenue"));
-    setText(child(page, "xiajiMoney"), text("secondAgentRevenue"));
-    setText(child(page, "peopleAltas"), text("myPlayer"));
-    setText(child(page, "total_profit"), text("agentRemain"));
-    setText(child(page, "use_peofit"), "佣金次日01:30后可以领取");
-    setText(child(page, "zhishuinfo"), "直属下级佣金比例30%");
-    setText(child(page, "xiajiinfo"), "次级下级佣金比例5%");
-    xiajibtn = child(page, "xiajibtn");
-    zhishubtn = child(page, "zhishubtn");
-    myzhishubtn = child(page, "myzhishubtn");
-    btnclose_deltail = child(layer_record, "btnclose_deltail");
+    setText(plaza::child(page, {"zhishuMoney"}), text("gameAgentRevenue"));
+    setText(plaza::child(page, {"xiajiMoney"}), text("secondAgentRevenue"));
+    setText(plaza::child(page, {"peopleAltas"}), text("myPlayer"));
+    setText(plaza::child(page, {"total_profit"}), text("agentRemain"));
+    setText(plaza::child(page, {"use_peofit"}), "佣金次日01:30后可以领取");
+    setText(plaza::child(page, {"zhishuinfo"}), "直属下级佣金比例30%");
+    setText(plaza::child(page, {"xiajiinfo"}), "次级下级佣金比例5%");
+    xiajibtn = plaza::child(page, {"xiajibtn"});
+    zhishubtn = plaza::child(page, {"zhishubtn"});
+    myzhishubtn = plaza::child(page, {"myzhishubtn"});
+    btnclose_deltail = plaza::child(layer_record, {"btnclose_deltail"});
     for (const auto& button : {xiajibtn, zhishubtn, myzhishubtn, btnclose_deltail}) {
         wirePress(button);
     }

@@ -4,7 +4,7 @@
 #include "base/app/models/AppDF.h"
 #include "base/logger.h"
 #include "client/external/ExternalFunLayout.h"
-#include "client/external/ScreenWidgets.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/yl.h"
@@ -59,14 +59,14 @@ bool FeedbackLayer::build() {
     const std::weak_ptr<FeedbackLayer> weak = std::static_pointer_cast<FeedbackLayer>(shared_from_this());
     if (auto back = m_csbNode->getChildByName("btn_back")) {
         back->setTag(BT_BACK);
-        ScreenWidgets::releaseButton(
+        plaza::onRelease(
             back,
-            [weak] {
+            [weak](engine::Widget* sender) {
                 if (auto self = weak.lock()) {
-                    self->onButtonClickedEvent(BT_BACK, nullptr);
+                    self->onButtonClickedEvent(sender->getTag(), sender);
                 }
             },
-            false);
+            plaza::Click::Silent);
     }
     if (showsWebPages()) {
         // One time value for the address and its signature.
@@ -123,21 +123,16 @@ bool FeedbackListLayer::build() {
     const float visibleHeight = engine::Director::getInstance().getVisibleSize().height;
     m_csbNode->setPositionY(-(visibleHeight - 750) / 2);
     const std::weak_ptr<FeedbackListLayer> weak = std::static_pointer_cast<FeedbackListLayer>(shared_from_this());
-    if (auto back = std::dynamic_pointer_cast<engine::Widget>(m_csbNode->getChildByName("btn_back"))) {
+    if (auto back = m_csbNode->getChildByName("btn_back")) {
         back->setTag(FeedbackLayer::BT_BACK);
-        back->addTouchEventListener([weak](engine::Widget* sender, engine::Widget::TouchEventType type) {
-            using Type = engine::Widget::TouchEventType;
-            if (type == Type::Began) {
-                sender->setScale(static_cast<float>(YL::btscale));
-                return;
-            }
-            sender->setScale(1);
-            if (type == Type::Ended) {
+        plaza::onPress(
+            back,
+            [weak](engine::Widget* sender) {
                 if (auto self = weak.lock()) {
                     self->onButtonClickedEvent(sender->getTag(), sender);
                 }
-            }
-        });
+            },
+            plaza::Click::Silent);
     }
     return true;
 }

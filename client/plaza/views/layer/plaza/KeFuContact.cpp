@@ -3,7 +3,7 @@
 #include "base/app/models/AppDF.h"
 #include "base/logger.h"
 #include "client/external/ExternalFunLayout.h"
-#include "client/external/ScreenWidgets.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/layer/plaza/WebPage.h"
 #include "engine/CSLoader.h"
@@ -45,9 +45,9 @@ bool KeFuContact::build() {
     ExternalFun::playOpenLayerAnimation(m_frame);
     btn_Close = m_frame->getChildByName("btn_Close");
     const std::weak_ptr<KeFuContact> weak = std::static_pointer_cast<KeFuContact>(shared_from_this());
-    ScreenWidgets::pressButton(btn_Close, [weak] {
+    plaza::onPress(btn_Close, [weak](engine::Widget* sender) {
         if (auto self = weak.lock()) {
-            self->onButtonClicked(self->btn_Close->getTag(), dynamic_cast<engine::Widget*>(self->btn_Close.get()));
+            self->onButtonClicked(sender->getTag(), sender);
         }
     });
     if (showsWebPages()) {

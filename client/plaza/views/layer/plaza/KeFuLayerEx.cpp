@@ -6,7 +6,7 @@
 #include "base/packages/mvc/ViewBase.h"
 #include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunLayout.h"
-#include "client/external/ScreenWidgets.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/JsonFields.h"
@@ -48,8 +48,7 @@ bool KeFuLayer::build(const std::shared_ptr<base::ViewBase>& scene) {
     if (!root) {
         return false;
     }
-    using ScreenWidgets::child;
-    node_item = child(root, "node_item");
+        node_item = plaza::child(root, {"node_item"});
     if (!node_item) {
         base::print{"customer-service popup: the layout has no node_item"};
         return false;
@@ -59,17 +58,16 @@ bool KeFuLayer::build(const std::shared_ptr<base::ViewBase>& scene) {
         whatsappAccount = json::text(*config, "whatsappAccount").value_or("");
         whatsappUrl = json::text(*config, "whatsappUrl").value_or("");
     }
-    text_phone = child(node_item, "text_phone");
-    ScreenWidgets::setText(text_phone, whatsappAccount);
-    btn_copy = child(node_item, "btn_copy");
-    btn_phone = child(node_item, "btn_phone");
-    btn_close = child(node_item, "btn_close");
+    text_phone = plaza::child(node_item, {"text_phone"});
+    plaza::setText(text_phone, whatsappAccount);
+    btn_copy = plaza::child(node_item, {"btn_copy"});
+    btn_phone = plaza::child(node_item, {"btn_phone"});
+    btn_close = plaza::child(node_item, {"btn_close"});
     const std::weak_ptr<KeFuLayer> weak = std::static_pointer_cast<KeFuLayer>(shared_from_this());
     for (const auto& button : {btn_close, btn_copy, btn_phone}) {
-        auto* raw = button.get();
-        ScreenWidgets::pressButton(button, [weak, raw] {
+        plaza::onPress(button, [weak](engine::Widget* sender) {
             if (auto self = weak.lock()) {
-                self->onButtonClicked(raw ? raw->getTag() : -1, dynamic_cast<engine::Widget*>(raw));
+                self->onButtonClicked(sender->getTag(), sender);
             }
         });
     }
@@ -90,7 +88,7 @@ void KeFuLayer::onButtonClicked(int /*tag*/, engine::Widget* button) {
 }
 
 void KeFuLayer::copyPhone() {
-    const auto reply = MultiPlatform::getInstance().copyToClipboard(ScreenWidgets::textOf(text_phone));
+    const auto reply = MultiPlatform::getInstance().copyToClipboard(plaza::textOf(text_phone));
     if (reply.isTrue()) {
         showToast(nullptr, yl().getLanguage("copy_sucess"));
     } else if (reply.error) {

@@ -5,7 +5,7 @@
 #include "base/logger.h"
 #include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunLayout.h"
-#include "client/external/ScreenWidgets.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/GlobalUserItem.h"
@@ -52,24 +52,22 @@ bool ShareLayer::build() {
     if (!root) {
         return false;
     }
-    using ScreenWidgets::child;
-    node_item = child(root, "node_item");
+        node_item = plaza::child(root, {"node_item"});
     if (!node_item) {
         base::print{"invite popup: the layout has no node_item"};
         return false;
     }
     ExternalFun::playOpenLayerAnimation(node_item);
-    text_code = child(node_item, "text_code");
-    ScreenWidgets::setText(text_code, base::numberToText(static_cast<long long>(GlobalUserItem().dwGameID)));
-    btn_close = child(node_item, "btn_close");
-    btn_phone = child(node_item, "btn_phone");
-    btn_facebook = child(node_item, "btn_facebook");
+    text_code = plaza::child(node_item, {"text_code"});
+    plaza::setText(text_code, base::numberToText(static_cast<long long>(GlobalUserItem().dwGameID)));
+    btn_close = plaza::child(node_item, {"btn_close"});
+    btn_phone = plaza::child(node_item, {"btn_phone"});
+    btn_facebook = plaza::child(node_item, {"btn_facebook"});
     const std::weak_ptr<ShareLayer> weak = std::static_pointer_cast<ShareLayer>(shared_from_this());
     for (const auto& button : {btn_close, btn_phone, btn_facebook}) {
-        auto* raw = button.get();
-        ScreenWidgets::pressButton(button, [weak, raw] {
+        plaza::onPress(button, [weak](engine::Widget* sender) {
             if (auto self = weak.lock()) {
-                self->onButtonClicked(raw ? raw->getTag() : -1, dynamic_cast<engine::Widget*>(raw));
+                self->onButtonClicked(sender->getTag(), sender);
             }
         });
     }
