@@ -3,7 +3,9 @@
 #include "base/ModuleRegistry.h"
 #include "base/app/views/layer/other/Toast.h"
 #include "client/app/controllers/HallUpdate.h"
+#include "client/app/views/layer/other/QueryDialog.h"
 #include "client/external/ToolkitModules.h"
+#include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
 #include "client/plaza/views/LogonModules.h"
@@ -14,7 +16,11 @@
 #include "client/plaza/views/layer/plaza/AccountScreens.h"
 #include "client/plaza/views/layer/plaza/ServiceScreenModules.h"
 
+#include "engine/Director.h"
+#include "engine/Scene.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace client {
@@ -35,6 +41,12 @@ void registerDialogModules() {
     registry.add(module("client.app.views.layer.other.Toast", &base::loadToastModule));
     registry.add(module("client.plaza.views.layer.plaza.LoadingLayer"));
     registry.add(module("client.plaza.views.layer.plaza.TipLayer"));
+    // The toolkit's missing-app notice: a question dialog on the running scene.
+    Utils::setQueryDialogOpener([](const std::string& text) {
+        if (const auto& scene = engine::Director::getInstance().getRunningScene()) {
+            scene->addChild(QueryDialog::create(text, [](bool, std::optional<int>) {}));
+        }
+    });
 }
 
 } // namespace

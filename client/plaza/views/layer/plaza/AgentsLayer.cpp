@@ -34,6 +34,7 @@
 namespace client {
 
 using plaza::setText;
+using plaza::enable;
 using plaza::show;
 
 namespace {
@@ -48,12 +49,6 @@ constexpr int kQrBorder = 1;
 
 void toast(const std::string& text) {
     showToast(nullptr, text);
-}
-
-void enable(const std::shared_ptr<engine::Node>& node, bool enabled) {
-    if (auto widget = std::dynamic_pointer_cast<engine::Widget>(node)) {
-        widget->setEnabled(enabled);
-    }
 }
 
 // A reply value as the page shows it: a text as it is, a number in its shortest form, nothing as "".

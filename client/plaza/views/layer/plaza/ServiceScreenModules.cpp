@@ -19,10 +19,10 @@
 namespace client {
 namespace {
 
-base::ModuleInfo moduleNamed(const std::string& name) {
+void registerAs(const char* moduleName, ScreenFactory factory) {
     base::ModuleInfo info;
-    info.name = name;
-    return info;
+    info.name = moduleName;
+    registerScreenModule(std::move(info), std::move(factory));
 }
 
 // The hall a screen is made for; null (with a log line) for any other scene.
@@ -37,7 +37,7 @@ std::shared_ptr<HallScene> hallOf(const std::shared_ptr<base::ViewBase>& scene, 
 // A screen made with the hall only.
 template <class Screen>
 void registerHallScreen(const char* moduleName, const char* what) {
-    registerScreenModule(moduleNamed(moduleName),
+    registerAs(moduleName,
                          [what](const std::shared_ptr<base::ViewBase>& scene,
                                 const ScreenArgs&) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, what);
@@ -52,7 +52,7 @@ void registerServiceScreenModules() {
     registerHallScreen<KeFuContact>(KeFuContact::kModuleName, "the web-chat popup");
     registerHallScreen<AgentsLayer>(AgentsLayer::kModuleName, "the referral centre");
     // The feedback page; with the page id SCENE_FEEDBACKLIST as parameter, its list page.
-    registerScreenModule(moduleNamed(FeedbackLayer::kModuleName),
+    registerAs(FeedbackLayer::kModuleName,
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, "the feedback page");
@@ -66,7 +66,7 @@ void registerServiceScreenModules() {
                              return FeedbackLayer::create(hall);
                          });
     // The WhatsApp popup is made with the hall or the logon scene.
-    registerScreenModule(moduleNamed(KeFuLayer::kModuleName),
+    registerAs(KeFuLayer::kModuleName,
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs&) -> std::shared_ptr<engine::Node> { return KeFuLayer::create(scene); });
     LogonView::setKefuLayerFactory([](const std::shared_ptr<LogonScene>& scene) {
