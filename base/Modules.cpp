@@ -6,6 +6,7 @@
 #include "base/app/models/AppDF.h"
 #include "base/app/views/MainScene.h"
 #include "base/app/views/layer/other/Toast.h"
+#include "base/config.h"
 
 namespace base {
 
@@ -23,7 +24,7 @@ ModuleInfo module(std::string name, std::function<void()> load = {}) {
 void registerBaseModules() {
     auto& registry = ModuleRegistry::instance();
     // The framework settings and the (unread) path list the launcher loads.
-    registry.add(module("config"));
+    registry.add(module("config", &applyFrameworkConfig));
     registry.add(module("config_path"));
     registry.add(module("app.MyApp", &MyApp::loadModule));
     registry.add(module("base.app.models.bit"));

@@ -24,4 +24,15 @@ std::string numberToText(long long value) {
     return fmt::format("{}", value);
 }
 
+std::optional<long long> wholeWithin(std::optional<double> value, long long low, long long high) {
+    if (!value || !std::isfinite(*value)) {
+        return std::nullopt;
+    }
+    const double cut = std::trunc(*value);
+    if (cut < static_cast<double>(low) || cut > static_cast<double>(high)) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(cut);
+}
+
 } // namespace base

@@ -71,24 +71,34 @@ void Logger::reset() {
     engine::resetLogSink();
 }
 
+void Logger::setSink(Sink sink) {
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+}
+
 void Logger::write(LogLevel level, std::string_view message, const std::source_location& where) {
-    if (!installed_) {
-        writePlain(message);
+    if (!installed_.load()) {
+        writeLine(message);
         return;
     }
     const auto t = engine::Clock::instance().localTime();
     const std::string line = fmt::format("[{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}] {} [{}:{}] {}", t.year,
                                          t.month, t.day, t.hour, t.minute, t.second, levelTag(level),
                                          fileBaseName(where.file_name()), where.line(), message);
-    writePlain(line);
+    writeLine(line);
 }
 
 void Logger::writePlain(std::string_view message) {
+    writeLine(message);
+}
+
+void Logger::writeLine(std::string_view line) {
+    std::lock_guard lock(mutex_);
     if (sink_) {
-        sink_(message);
+        sink_(line);
         return;
     }
-    std::fwrite(message.data(), 1, message.size(), stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }

@@ -4,8 +4,10 @@
 
 #include <fmt/printf.h>
 
+#include <atomic>
 #include <concepts>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -19,7 +21,9 @@ enum class LogLevel { Debug, Info, Warn, Error, Fatal };
 // The client's logger. Once installed, every line written through print, printf and the level
 // operations is "[YYYY-MM-DD hh:mm:ss] [LEVEL] [file:line] message", the stamp in local time of the
 // engine clock and the position that of the caller. reset() puts back plain lines (the message only).
-// Lines go to standard output, or to a sink that tests install.
+// Lines go to standard output, or to a sink that tests install. Any thread may write: the download and
+// unpacking workers log too, so each line is made and written whole under one lock, and the stamp reads
+// the clock atomically.
 class Logger {
 public:
     using Sink = std::function<void(std::string_view line)>;
@@ -30,9 +34,9 @@ public:
     void install();
     // Puts back the plain print and printf that were in force when the logger was loaded.
     void reset();
-    bool installed() const { return installed_; }
+    bool installed() const { return installed_.load(); }
 
-    void setSink(Sink sink) { sink_ = std::move(sink); }
+    void setSink(Sink sink);
 
     void write(LogLevel level, std::string_view message, const std::source_location& where);
     // A line without stamp, level or position: the engine's own print.
@@ -40,7 +44,11 @@ public:
 
 private:
     Logger() = default;
-    bool installed_ = false;
+    void writeLine(std::string_view line);
+
+    std::atomic<bool> installed_ = false;
+    // Recursive: a sink that logs again must not lock itself out.
+    std::recursive_mutex mutex_;
     Sink sink_;
 };
 

@@ -67,10 +67,9 @@ void runMain() {
     files.addSearchPath("base/" + word + "/");
     files.addSearchPath("base/res/");
 
-    // 4. The framework settings.
+    // 4. The framework settings: loading the module applies them.
     auto& registry = ModuleRegistry::instance();
     registry.require("config");
-    applyFrameworkConfig();
 
     // 6. The logger: stamped lines from here on.
     Logger::instance().install();

@@ -5,22 +5,17 @@
 #include "client/app/controllers/HallUpdate.h"
 #include "client/app/views/layer/other/QueryDialog.h"
 #include "client/external/ToolkitModules.h"
-#include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/ModelModules.h"
+#include "client/plaza/views/HallModules.h"
 #include "client/plaza/views/LogonModules.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
-#include "client/public/PublicModules.h"
-#include "client/plaza/views/HallModules.h"
-#include "client/plaza/views/layer/plaza/GameListModules.h"
 #include "client/plaza/views/layer/plaza/AccountScreens.h"
+#include "client/plaza/views/layer/plaza/GameListModules.h"
 #include "client/plaza/views/layer/plaza/ServiceScreenModules.h"
-
-#include "engine/Director.h"
-#include "engine/Scene.h"
+#include "client/public/PublicModules.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace client {
@@ -35,18 +30,13 @@ base::ModuleInfo module(std::string name, std::function<void()> load = {}) {
 
 // The client copies of the common dialogs and toasts, and the plaza's loading and tip overlays.
 void registerDialogModules() {
+    installClientDialogs();
     auto& registry = base::ModuleRegistry::instance();
     registry.add(module("client.app.views.layer.other.QueryDialog"));
     registry.add(module("client.app.views.layer.other.PopWait"));
     registry.add(module("client.app.views.layer.other.Toast", &base::loadToastModule));
     registry.add(module("client.plaza.views.layer.plaza.LoadingLayer"));
     registry.add(module("client.plaza.views.layer.plaza.TipLayer"));
-    // The toolkit's missing-app notice: a question dialog on the running scene.
-    Utils::setQueryDialogOpener([](const std::string& text) {
-        if (const auto& scene = engine::Director::getInstance().getRunningScene()) {
-            scene->addChild(QueryDialog::create(text, [](bool, std::optional<int>) {}));
-        }
-    });
 }
 
 } // namespace

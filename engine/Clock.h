@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -34,7 +35,7 @@ public:
 
     // Engine time; advance() is for the director only.
     int64_t engineTimeUs() const { return engineUs_; }
-    double engineSeconds() const { return static_cast<double>(engineUs_) / 1e6; }
+    double engineSeconds() const { return static_cast<double>(engineUs_.load()) / 1e6; }
     void advance(int64_t us);
     static int64_t toMicros(double seconds);
 
@@ -42,8 +43,8 @@ public:
     int64_t monotonicMs() const { return engineUs_ / 1000; }
 
     // Wall-clock readings: the start epoch plus the engine time.
-    int64_t epochSeconds() const { return startEpoch_ + engineUs_ / 1000000; }
-    int64_t epochMs() const { return startEpoch_ * 1000 + engineUs_ / 1000; }
+    int64_t epochSeconds() const { return startEpoch_.load() + engineUs_.load() / 1000000; }
+    int64_t epochMs() const { return startEpoch_.load() * 1000 + engineUs_.load() / 1000; }
     void setStartEpoch(int64_t epochSeconds) { startEpoch_ = epochSeconds; }
 
     // Local zone as an offset east of UTC in seconds.
@@ -62,9 +63,11 @@ private:
     Clock() = default;
 
     Mode mode_ = Mode::Virtual;
-    int64_t engineUs_ = 0;
-    int64_t startEpoch_ = 1767225600; // 2026-01-01 00:00:00 UTC
-    int zoneOffset_ = 0;
+    // Atomic: the log lines of worker threads (downloads, unpacking) read the stamp while the main
+    // thread steps the clock.
+    std::atomic<int64_t> engineUs_ = 0;
+    std::atomic<int64_t> startEpoch_ = 1767225600; // 2026-01-01 00:00:00 UTC
+    std::atomic<int> zoneOffset_ = 0;
 };
 
 } // namespace engine

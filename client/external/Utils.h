@@ -71,7 +71,8 @@ std::shared_ptr<engine::Node> showArrivalLayer(double amount, std::function<void
 // "whatsapp") is installed, asked of the host layer. When it is missing a query dialog tells the player
 // (its answer does nothing) and the result is false. Any other kind is true without asking.
 bool checkAPPInstalled(const std::string& kind);
-// Opens the query dialog of checkAPPInstalled on the running scene; installed by the dialogs module.
+// Opens the query dialog of checkAPPInstalled on the running scene; the client package installs it when
+// its modules are registered (client::installClientDialogs).
 void setQueryDialogOpener(std::function<void(const std::string& text)> opener);
 
 // Shows the text on a text label (engine::Text, engine::Label or engine::TextAtlas) at full opacity, or

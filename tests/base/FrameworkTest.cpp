@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +101,36 @@ TEST_F(FrameworkTest, AnArmedDebugBuildShowsOneMessageBoxForTwoFailures) {
     const std::string log = env.nativeLog();
     EXPECT_NE(log.find("boom A"), std::string::npos);
     EXPECT_NE(log.find("boom B"), std::string::npos);
+}
+
+// A view that fails while it is built reports its own error; the armed message box stays for a module
+// that fails to load.
+TEST_F(FrameworkTest, AnErrorWhileAViewIsBuiltIsTheViewsOwnError) {
+    native::setIsDebug(true);
+    std::vector<std::string> boxes;
+    native::setMessageBoxSink([&](const std::string& text, const std::string&) { boxes.push_back(text); });
+    base::ModuleInfo failing;
+    failing.name = "r1.Failing";
+    failing.createView = [](base::AppBase&, const std::string&) -> std::shared_ptr<base::ViewBase> {
+        throw std::runtime_error("layout child missing");
+    };
+    registry.add(failing);
+    registry.add(brokenModule("r1.Broken", "boom"));
+    base::AppBase app(base::AppConfig{"MainScene", {"r1"}, {}});
+    base::bHandlePopErrorMsg = true;
+    for (const auto& call : std::vector<std::function<void()>>{[&] { app.createViewEx("r1.Failing"); },
+                                                               [&] { app.createView("Failing"); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "layout child missing");
+        }
+    }
+    EXPECT_TRUE(base::bHandlePopErrorMsg);
+    EXPECT_THROW(app.createView("Broken"), std::runtime_error);
+    native::setMessageBoxSink(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"boom"});
 }
 
 TEST_F(FrameworkTest, EnterSceneExRunsASceneNamedByTheFullModuleNameCarryingItsView) {

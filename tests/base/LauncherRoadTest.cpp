@@ -178,6 +178,7 @@ TEST_F(LauncherRoadTest, ABaseUpdateRestartsTheApplicationAndRunsTheStartUpAgain
     EXPECT_TRUE(env->logged("k base.app.views.MainScene"));
     EXPECT_TRUE(env->logged("k app.MyApp"));
     EXPECT_TRUE(env->logged("k config_path"));
+    EXPECT_TRUE(base::ModuleRegistry::instance().isLoaded("config"));
     EXPECT_EQ(readFile(writable("base/res/notes/base.txt")), "base v2");
     EXPECT_EQ(readFile(writable("base/res/notes/two.txt")), "2");
     EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v2");

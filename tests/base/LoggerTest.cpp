@@ -1,11 +1,14 @@
 #include "base/logger.h"
 
 #include "engine/Clock.h"
+#include "engine/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +101,34 @@ TEST_F(LoggerTest, ResetPutsBackPlainLines) {
     base::printf("%d", 5);
     EXPECT_EQ(lines[0], "a 1");
     EXPECT_EQ(lines[1], "5");
+}
+
+// Worker threads (downloads, unpacking) log while the main thread steps the clock: every line arrives
+// whole, one at a time at the sink, with a well-formed stamp.
+TEST_F(LoggerTest, LinesFromWorkerThreadsArriveWholeWhileTheClockMoves) {
+    constexpr int kThreads = 4;
+    constexpr int kLines = 300;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kThreads; ++w) {
+        workers.emplace_back([w] {
+            for (int i = 0; i < kLines; ++i) {
+                base::printf("worker %d line %d", w, i);
+                engine::log(engine::LogLevel::Warn, "engine line");
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        engine::Clock::instance().advance(1'000'000);
+    }
+    for (auto& t : workers) {
+        t.join();
+    }
+    ASSERT_EQ(lines.size(), static_cast<size_t>(2 * kThreads * kLines));
+    const std::regex layout(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[(DEBUG|WARN)\] \[LoggerTest\.cpp:\d+\] )"
+                            R"((worker \d line \d+|engine line))");
+    for (const auto& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, layout)) << line;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/ModuleRegistry.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/views/layer/other/QueryDialog.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/LabelAtlas.h"
@@ -21,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -196,6 +198,33 @@ TEST_F(MainSceneTest, TheGameListKeepsTheReplyOrderAndRefusesUnsafeFolders) {
     EXPECT_TRUE(app->_gameList.empty());
 }
 
+// Numbers from the reply and from the version store are taken only as whole numbers of their range:
+// anything else is refused with a log line, never cast.
+TEST_F(MainSceneTest, KindIdsStatesAndStoredVersionsOutOfRangeAreRefused) {
+    app->getVersionMgr()->setBaseVersion(engine::PlistValue(1e300));
+    app->getVersionMgr()->setChannelID(engine::PlistValue(std::numeric_limits<double>::infinity()));
+    app->getVersionMgr()->setClientVersion(int64_t{6});
+    auto scene = makeScene();
+    EXPECT_EQ(base::appdf().BASE_C_VERSION, 1);
+    EXPECT_EQ(base::appdf().channelId, 1);
+    EXPECT_EQ(base::appdf().CLIENT_C_VERSION, 6);
+    EXPECT_TRUE(env.logged("version store value refused: res_base"));
+    EXPECT_TRUE(env.logged("version store value refused: cid"));
+
+    const json list = json::parse(R"([
+        {"KindID": 1e300, "Nullity": 0, "KindName": "Huge", "ModuleName": "download.1"},
+        {"KindID": "70000", "Nullity": 0, "KindName": "Wide", "ModuleName": "download.70000"},
+        {"KindID": -1, "Nullity": 0, "KindName": "Negative", "ModuleName": "download.2"},
+        {"KindID": "201", "Nullity": 1e300, "KindName": "Teen Patti", "ModuleName": "download.201"}
+    ])");
+    scene->initGameList(list);
+    const auto& games = app->_gameList;
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].gameid, 201);
+    EXPECT_EQ(games[0].status, 1);
+    EXPECT_TRUE(env.logged("game list entry refused, its kind id is out of range: 70000"));
+}
+
 TEST_F(MainSceneTest, AndroidAsksTheHostClassAndTheLaunchTextSetsTheAddresses) {
     engine::Director::getInstance().setTargetPlatform(engine::TargetPlatform::Android);
     auto host = std::make_shared<host::ScriptedHost>();
@@ -241,7 +270,31 @@ TEST_F(MainSceneTest, IosAsksTheLaunchParameterClassWithItsFunctionId) {
     EXPECT_EQ(scene->apptiplab->getString(), "Versions:1.1.1.1");
 }
 
-TEST_F(MainSceneTest, ALaunchTextThatIsNoRecordStopsTheLauncher) {
+// The launcher's open question dialog and its message.
+std::shared_ptr<base::QueryDialog> openDialog(base::MainScene& scene) {
+    for (const auto& child : scene.getChildren()) {
+        if (auto d = std::dynamic_pointer_cast<base::QueryDialog>(child); d && !d->_dismiss) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+std::string messageOf(const base::QueryDialog& dialog) {
+    for (const auto& child : dialog.getChildren()) {
+        if (auto label = std::dynamic_pointer_cast<engine::Label>(child)) {
+            return label->getString();
+        }
+    }
+    return "";
+}
+
+constexpr const char* kMaintenance = "The server is under maintenance, please try again later!";
+constexpr const char* kGoodLaunch =
+    R"({"package":"brelonix","HTTP_URL":"http:$$h","HTTP_OPSS":"","DOWNLOAD_URL":"","isTest":"false"})";
+
+// A launch text the launcher cannot read does not leave it stuck: the maintenance dialog offers to ask
+// the host again.
+TEST_F(MainSceneTest, ALaunchTextThatIsNoRecordShowsTheMaintenanceDialogWhoseRetryAsksAgain) {
     for (const std::string text : {"not json", R"({"package":"x","HTTP_URL":"http:$$h"})"}) {
         SCOPED_TRACE(text);
         auto host = std::make_shared<host::ScriptedHost>();
@@ -249,18 +302,39 @@ TEST_F(MainSceneTest, ALaunchTextThatIsNoRecordStopsTheLauncher) {
         host::installHost(host);
         env.clearLines();
         auto scene = makeScene();
-        env.pumpUntil([&] { return env.logged("the launcher stops here"); }, 2000);
+        env.pumpUntil([&] { return openDialog(*scene) != nullptr; }, 2000);
+        EXPECT_TRUE(env.logged("launch parameters"));
         EXPECT_TRUE(scene->HTTP_URL.empty());
         EXPECT_FALSE(env.logged("appdf.onHttpJsionTable"));
         EXPECT_EQ(scene->apptiplab->getString(), "");
+        auto dialog = openDialog(*scene);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(messageOf(*dialog), kMaintenance);
+
+        host->script("channelName", host::ScriptedHost::Script::answers(kGoodLaunch));
+        dialog->onButtonClickedEvent(base::QueryDialog::BT_CONFIRM, nullptr);
+        env.pumpUntil([&] { return !scene->HTTP_URL.empty(); }, 2000);
+        EXPECT_EQ(host->callsOf("channelName").size(), 2u);
+        EXPECT_EQ(scene->HTTP_URL, "http://h");
     }
 }
 
-TEST_F(MainSceneTest, AFailedHostCallIsWrittenToTheLog) {
+TEST_F(MainSceneTest, AFailedHostCallShowsTheMaintenanceDialogWhoseRetryAsksAgain) {
     // No host installed: the bridge call fails.
     auto scene = makeScene();
     EXPECT_TRUE(env.logged("call channelName fail"));
     EXPECT_TRUE(scene->HTTP_URL.empty());
+    EXPECT_EQ(host::Callbacks::instance().pendingCount(), 0u);
+    auto dialog = openDialog(*scene);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(messageOf(*dialog), kMaintenance);
+
+    auto host = std::make_shared<host::ScriptedHost>();
+    host->script("channelName", host::ScriptedHost::Script::answers(kGoodLaunch));
+    host::installHost(host);
+    dialog->onButtonClickedEvent(base::QueryDialog::BT_CONFIRM, nullptr);
+    env.pumpUntil([&] { return !scene->HTTP_URL.empty(); }, 2000);
+    EXPECT_EQ(scene->HTTP_URL, "http://h");
 }
 
 TEST_F(MainSceneTest, StoredVersionsAndChannelShowInTheSettings) {

@@ -189,6 +189,36 @@ TEST_F(ScriptedPeerTest, RetriesLeftCarryOverAConnection) {
     EXPECT_TRUE(peer.accept());
 }
 
+// The only server's retries are used up by breaks of established links; the break after that moves the
+// index past the end. The link must not stay down: the last server is tried again every 5 s.
+TEST_F(ScriptedPeerTest, ABreakAfterTheLastServersRetriesKeepsTryingThatServer) {
+    auto link = connect();
+    ASSERT_TRUE(link);
+    for (int retries = 4; retries >= 0; --retries) {
+        link->close();
+        ASSERT_TRUE(env.pumpUntil([&] { return frame().changeCount() == retries; }));
+        link = peer.accept();
+        ASSERT_TRUE(link);
+        ASSERT_TRUE(link->readFrame());
+        ASSERT_TRUE(waitFor(client::CONNECT_OK, countOf(client::CONNECT_OK) + 1));
+        EXPECT_FALSE(frame().isRetryTimerRunning());
+    }
+
+    link->close();
+    ASSERT_TRUE(env.pumpUntil([] { return base::appdf().CURRENT_INDEX == 2; }));
+    EXPECT_FALSE(frame().isConnected());
+    EXPECT_TRUE(frame().isRetryTimerRunning());
+    director().advance(4.9, 0.1);
+    EXPECT_FALSE(frame().isConnected());
+    director().advance(0.1, 0.1);
+    EXPECT_TRUE(frame().isConnected());
+    link = peer.accept();
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(link->readFrame());
+    ASSERT_TRUE(waitFor(client::CONNECT_OK, 7));
+    EXPECT_EQ(base::appdf().LOGONSERVER, loopback(peer.port()));
+}
+
 TEST_F(ScriptedPeerTest, HeldRequestsGoOutAfterConnectOkOnePerCommandAndMoneyIsNeverHeld) {
     base::appdf().LOGONSERVER.reset();
     client::GlobalUserItem().dwUserID = 42;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace {
 
@@ -293,6 +294,56 @@ TEST_F(ScriptedPeerTest, ReliefResultStoresCountAndScoreOnlyOnSuccessThenPostsTh
         // The amounts are stored before the report, the event follows it.
         EXPECT_EQ(scoreAtReport[i], c.scoreAfter);
         EXPECT_EQ(eventsAtReport[i], c.events - (c.success ? 1 : 0));
+    }
+}
+
+// A relief or recharge amount that is no finite number is dropped with a line of its ids: nothing is
+// reported, the wallet stays and no wealth event is posted.
+TEST_F(ScriptedPeerTest, NonFiniteReliefAndRechargeAmountsAreDropped) {
+    auto link = connect();
+    ASSERT_TRUE(link);
+    WealthEvents events;
+    auto& user = GlobalUserItem();
+    user.lUserScore = 5;
+    user.lUserInsure = 7;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        uint16_t sub;
+        std::vector<uint8_t> body;
+    };
+    const std::vector<Case> cases = {
+        {"relief NaN", client::SUB_GP_BASEENSURE_RESULT,
+         record(client::CMD_GP_BaseEnsureResult, {{"success", int64_t{1}},
+                                                  {"lScore", nan},
+                                                  {"TodayAlmsCount", int64_t{1}},
+                                                  {"msg", std::string("x")}})
+             .body(client::CMD_GP_BaseEnsureResult)},
+        {"recharge NaN", client::SUB_MB_RECHARGESUCCESS,
+         record(client::CMD_CS_S_RechageSuccess,
+                {{"szTitle", std::string("Deposit")}, {"dRechargeScore", nan}})
+             .body(client::CMD_CS_S_RechageSuccess)},
+        {"recharge infinite", client::SUB_MB_RECHARGESUCCESS,
+         record(client::CMD_CS_S_RechageSuccess,
+                {{"szTitle", std::string(ClientFrame::kTitleCommission)}, {"dRechargeScore", inf}})
+             .body(client::CMD_CS_S_RechageSuccess)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.clearLines();
+        reports.clear();
+        link->sendFrame(client::MDM_GP_USER_SERVICE, c.sub, c.body);
+        // A customer message behind it: once it is in, the bad one has been handled.
+        push(*link, client::MDM_GP_USER_SERVICE, client::SUB_MB_CUSTOMER, {});
+        EXPECT_EQ(codes(), std::vector<int>{client::SUB_MB_CUSTOMER});
+        EXPECT_EQ(user.lUserScore, 5);
+        EXPECT_EQ(user.lUserInsure, 7);
+        EXPECT_EQ(user.TodayAlmsCount, 0);
+        EXPECT_EQ(events.count, 0);
+        EXPECT_TRUE(env.logged("user service message dropped"));
+        EXPECT_TRUE(env.logged("main==>" + std::to_string(client::MDM_GP_USER_SERVICE) + " sub==>" +
+                               std::to_string(c.sub)));
     }
 }
 

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace {
 
 using namespace client;
@@ -684,6 +686,18 @@ TEST_F(GameFrameEngineTest, MalformedMessagesCloseTheLinkThroughTheErrorStep) {
     shortEnter.resize(60);
     Bytes badTableInfo = tableInfoRecord(10);
     badTableInfo.resize(2 + 3 * SIZE_tagTableStatus);
+    auto ownScore = [](double score) {
+        localplatform::WireRecord r;
+        r.set("dwUserID", int64_t{kMe})
+            .set("lScore", score)
+            .set("dwWinCount", 0)
+            .set("dwLostCount", 0)
+            .set("dwDrawCount", 0)
+            .set("dwFleeCount", 0);
+        return r.body(CMD_GR_UserScore);
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
         uint16_t main;
@@ -700,6 +714,10 @@ TEST_F(GameFrameEngineTest, MalformedMessagesCloseTheLinkThroughTheErrorStep) {
         {"a short user record", MDM_GR_USER, SUB_GR_USER_ENTER, shortEnter},
         {"a user record beyond the room", MDM_GR_USER, SUB_GR_USER_ENTER, userRecord(kOther, 0, 7, US_SIT)},
         {"a short score", MDM_GR_USER, SUB_GR_USER_SCORE, Bytes(10, 0)},
+        {"a score that is no number", MDM_GR_USER, SUB_GR_USER_SCORE, ownScore(nan)},
+        {"an infinite score", MDM_GR_USER, SUB_GR_USER_SCORE, ownScore(-inf)},
+        {"a user record whose score is no number", MDM_GR_USER, SUB_GR_USER_ENTER,
+         userRecord(kOther, 0, 1, US_SIT, nan)},
         {"a short hall score", MDM_GR_USER, SUB_GR_USER_HALL_SCORE, Bytes(6, 0)},
         {"a short request failure", MDM_GR_USER, SUB_GR_REQUEST_FAILURE, Bytes(2, 0)},
         {"more tables than the room has", MDM_GR_STATUS, SUB_GR_TABLE_INFO, tableInfoRecord(11)},

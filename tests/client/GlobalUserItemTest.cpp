@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <limits>
+
 namespace {
 
 using namespace wiretest;
@@ -122,6 +125,27 @@ TEST_F(UserItemTest, ShortOrMissingLogonRecordChangesNothing) {
     EXPECT_EQ(u.szNickName, "");
     EXPECT_EQ(u.LogonTime, 0);
     EXPECT_TRUE(env.logged("logon record dropped (short) main==>100 sub==>100"));
+}
+
+// A score or bank score that is no finite number refuses the whole record.
+TEST_F(UserItemTest, ALogonRecordWithANonFiniteScoreIsDropped) {
+    const size_t scoreAt = 317 + 2 * client::LEN_MOBILE_PHONE;
+    for (const size_t at : {scoreAt, scoreAt + 8}) {
+        for (const double bad :
+             {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+            SCOPED_TRACE(at);
+            env.clearLines();
+            Bytes body = logonRecord();
+            std::memcpy(body.data() + at, &bad, sizeof bad);
+            auto p = packet(body, client::MDM_MB_LOGON, client::SUB_MB_LOGON_SUCCESS);
+            auto& u = GlobalUserItem();
+            EXPECT_FALSE(u.onLoadData(p.get()));
+            EXPECT_FALSE(u.dwUserID);
+            EXPECT_EQ(u.lUserScore, 0);
+            EXPECT_EQ(u.lUserInsure, 0);
+            EXPECT_TRUE(env.logged("logon record dropped (score) main==>100 sub==>100"));
+        }
+    }
 }
 
 TEST_F(UserItemTest, NothingOfOneAccountSurvivesASwitchToAnother) {

@@ -256,6 +256,20 @@ TEST_F(HallTest, LeavingIsRefusedWhileAGameDownloads) {
     EXPECT_EQ(hall->_sceneRecord, std::vector<int>{YL::SCENE_ROOMLIST});
 }
 
+// A logon scene that cannot be entered leaves the player in the hall with the back key working.
+TEST_F(HallTest, AFailedEntryToTheLogonSceneLeavesTheBackKeyOn) {
+    enterHall();
+    hall->onChangeShowMode(YL::SCENE_SHOP);
+    director.advance(0.3);
+    base::ModuleRegistry::instance().remove(kLogonSceneModule);
+    hall->ExitClient();
+    director.step(0);
+    EXPECT_FALSE(director.isInTransition());
+    director.pressBack();
+    director.advance(0.3);
+    EXPECT_EQ(hall->topPage(), YL::SCENE_ROOMLIST);
+}
+
 TEST_F(HallTest, TheBackKeyIsIgnoredWhileTheWaitingPopupShows) {
     enterHall();
     hall->onChangeShowMode(YL::SCENE_SHOP);

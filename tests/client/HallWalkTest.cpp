@@ -3,9 +3,9 @@
 // screen, because a page the hall cannot make sends the player back to the logon scene.
 
 #include "HallSupport.h"
-
 #include "base/app/views/layer/other/PopWait.h"
 #include "base/app/views/layer/other/QueryDialog.h"
+#include "client/app/views/layer/other/QueryDialog.h"
 #include "engine/ListView.h"
 
 #include <set>
@@ -163,8 +163,7 @@ TEST_F(HallWalkTest, EveryPageAndPopupTheHallOpensHasAScreenInTheProductsModuleT
              t.tap(icon);
          },
          {}},
-        {"not-enough-gold dialog",
-         screens::ShopLayer,
+        {"not-enough-gold dialog", screens::ShopLayer,
          [](HallWalkTest& t) {
              t.hall->onLogonRoomGoldFail("not enough");
              std::shared_ptr<base::QueryDialog> dialog;
@@ -178,6 +177,14 @@ TEST_F(HallWalkTest, EveryPageAndPopupTheHallOpensHasAScreenInTheProductsModuleT
          },
          YL::SCENE_SHOP},
         {"button id BT_BINGDINGMOBILE", screens::BindingLayer, tag(HallScene::BT_BINGDINGMOBILE), {}},
+        {"the question dialog's register button",
+         screens::BindingLayer,
+         [](HallWalkTest& t) {
+             auto dialog = client::QueryDialog::create("?", [](bool, std::optional<int>) {});
+             t.hall->addChild(dialog);
+             dialog->onButtonClickedEvent(base::QueryDialog::BT_ZHUCE, nullptr);
+         },
+         {}},
         {"button id BT_RELIEF", screens::FreeGoldLayer, tag(HallScene::BT_RELIEF), {}},
         {"button id BT_GIVEMONEY", screens::KeFuContact, tag(HallScene::BT_GIVEMONEY), {}},
         {"button id BT_BANK", screens::BankLayer, tag(HallScene::BT_BANK), YL::SCENE_BANK},
@@ -186,8 +193,7 @@ TEST_F(HallWalkTest, EveryPageAndPopupTheHallOpensHasAScreenInTheProductsModuleT
         {"page SCENE_BINDING", screens::BindingLayer, page(YL::SCENE_BINDING), YL::SCENE_BINDING},
         {"page SCENE_NOTICE", screens::BindingLayer, page(YL::SCENE_NOTICE), YL::SCENE_NOTICE},
         {"game list", screens::RoomListLayer, page(YL::SCENE_ROOMLIST), YL::SCENE_ROOMLIST},
-        {"room page",
-         screens::RoomLayer,
+        {"room page", screens::RoomLayer,
          [](HallWalkTest& t) {
              ASSERT_FALSE(t.app->_gameList.empty());
              t.hall->onChangeShowMode(YL::SCENE_ROOM, {},

@@ -49,6 +49,10 @@ TEST(Yl, CardTablesAndTitles) {
 
 #include "engine/FileUtils.h"
 #include "tests/support/ClientEnvironment.h"
+#include "tests/support/StagedPackages.h"
+
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -75,6 +79,60 @@ TEST(YlLanguage, MissingKeysGiveTheEmptyTextAndALanguageChangeReloads) {
     client::GlobalUserItem().szLanguage = "resources_en";
     EXPECT_EQ(t.getGameLanguage(201, "dont_money"), "No money");
     EXPECT_EQ(t.getGameLanguage(211, "dont_money"), "");
+}
+
+// A key written twice in a language table is named in an error line when the table loads.
+TEST(YlLanguage, ARepeatedKeyIsReportedWhenTheTableLoads) {
+    testsupport::ClientEnvironment env;
+    testsupport::writeFile(env.resources() + "client/res/language/resources_en.json",
+                           R"({"a":"one","b":"two","a":"three","nested":{"b":"x"}})");
+    engine::FileUtils::getInstance().addSearchPath(env.resources() + "client/res/");
+    client::GlobalUserItem().reset();
+    auto& t = client::yl();
+    t.reset();
+    t.load();
+    EXPECT_EQ(t.getLanguage("b"), "two");
+    EXPECT_TRUE(env.logged("language table repeats the key \"a\": language/resources_en.json"));
+    EXPECT_FALSE(env.logged("repeats the key \"b\""));
+}
+
+// Every language table the packages ship (the client's, and each game's once installed) loads without a
+// repeated key.
+TEST(YlLanguage, TheShippedTablesHaveNoRepeatedKey) {
+    testsupport::ClientEnvironment env;
+    testsupport::useStagedPackages();
+    namespace fs = std::filesystem;
+    auto& t = client::yl();
+    auto check = [&](const fs::path& table, const std::function<void()>& load) {
+        SCOPED_TRACE(table.string());
+        env.clearLines();
+        t.reset();
+        t.load();
+        client::GlobalUserItem().szLanguage = table.stem().string();
+        load();
+        EXPECT_FALSE(env.logged("repeats the key"));
+        EXPECT_FALSE(env.logged("not a JSON object"));
+    };
+    size_t tables = 0;
+    for (const auto& file : fs::directory_iterator(testsupport::packagesDir() + "client/res/language")) {
+        check(file.path(), [&] { t.getLanguage("any"); });
+        ++tables;
+    }
+    EXPECT_GT(tables, 0u);
+    for (const auto& package : fs::directory_iterator(testsupport::packagesDir() + "download")) {
+        const fs::path folder = package.path() / "res/language";
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        const int kind = std::stoi(package.path().filename().string());
+        for (const auto& file : fs::directory_iterator(folder)) {
+            const fs::path installed = env.writable() + "download/" + std::to_string(kind) + "/res/language/" +
+                                       file.path().filename().string();
+            fs::create_directories(installed.parent_path());
+            fs::copy_file(file.path(), installed, fs::copy_options::overwrite_existing);
+            check(file.path(), [&] { t.getGameLanguage(kind, "any"); });
+        }
+    }
 }
 
 } // namespace

@@ -33,7 +33,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -237,24 +239,37 @@ void MainScene::onCreate() {
     showProgressBar(false);
 
     // 8. The versions on record, else the settings' own.
+    // A stored value that is no whole number of the settings' range is refused, not cast.
     const auto version = myApp().getVersionMgr();
-    if (const auto v = version->getBaseVersion()) {
-        appdf().BASE_C_VERSION = static_cast<int>(*v);
-    }
-    if (const auto v = version->getClientVersion()) {
-        appdf().CLIENT_C_VERSION = static_cast<int>(*v);
-    }
-    if (const auto cid = version->getChannelID()) {
-        appdf().channelId = static_cast<int>(*cid);
-    }
+    const auto stored = [](std::optional<double> value, const char* key, int& into) {
+        if (!value) {
+            return;
+        }
+        if (const auto whole = wholeWithin(value, INT32_MIN, INT32_MAX)) {
+            into = static_cast<int>(*whole);
+        } else {
+            print{"version store value refused:", key};
+        }
+    };
+    stored(version->getBaseVersion(), "res_base", appdf().BASE_C_VERSION);
+    stored(version->getClientVersion(), "res_client", appdf().CLIENT_C_VERSION);
+    stored(version->getChannelID(), "cid", appdf().channelId);
 
     // 9. The launch parameters.
+    askLaunchParameters();
+}
+
+void MainScene::askLaunchParameters() {
     auto weak = weakSelf();
-    channelName([weak](const std::optional<std::string>& text) {
+    const bool asked = channelName([weak](const std::optional<std::string>& text) {
         if (auto self = weak.lock()) {
             self->onLaunchText(text);
         }
     });
+    if (!asked) {
+        // Without launch parameters the launcher cannot go on: the player may ask again or leave.
+        showMaintenance(&MainScene::askLaunchParameters);
+    }
 }
 
 void MainScene::addBackground(const std::string& file) {
@@ -280,7 +295,7 @@ void MainScene::addBackground(const std::string& file) {
 
 // Android (and linux, which asks the desktop host the same way) call the host class's static method;
 // iPhone and iPad the class method of the launch-parameter class; Windows and Mac have no host to ask.
-void MainScene::channelName(std::function<void(const std::optional<std::string>& text)> callback) {
+bool MainScene::channelName(std::function<void(const std::optional<std::string>& text)> callback) {
     print{"call channelName start"};
     const auto p = platform();
     if (p == TargetPlatform::Android || p == TargetPlatform::Linux) {
@@ -289,8 +304,10 @@ void MainScene::channelName(std::function<void(const std::optional<std::string>&
         const auto result = host::callStatic(appdf().BRIDGE_ANDROID_CLASS, "channelName", {handler}, "(I)V");
         if (!result.ok) {
             print{"call channelName fail", result.code};
+            host::Callbacks::instance().release(handler.id);
+            return false;
         }
-        return;
+        return true;
     }
     if (p == TargetPlatform::IPhone || p == TargetPlatform::IPad) {
         const auto handler =
@@ -299,10 +316,13 @@ void MainScene::channelName(std::function<void(const std::optional<std::string>&
             host::callClass(host::kIosLaunchClass, "channelName", host::Dict{{"functionId", handler}});
         if (!result.ok) {
             print{"call channelName fail", result.code};
+            host::Callbacks::instance().release(handler.id);
+            return false;
         }
-        return;
+        return true;
     }
     callback(std::nullopt);
+    return true;
 }
 
 void MainScene::onLaunchText(const std::optional<std::string>& text) {
@@ -311,7 +331,8 @@ void MainScene::onLaunchText(const std::optional<std::string>& text) {
     } else {
         const json record = text ? json::parse(*text, nullptr, false) : json();
         if (!record.is_object()) {
-            print{"launch parameters cannot be read: the launcher stops here"};
+            print{"launch parameters cannot be read"};
+            showMaintenance(&MainScene::askLaunchParameters);
             return;
         }
         ChannelSettings settings;
@@ -320,7 +341,8 @@ void MainScene::onLaunchText(const std::optional<std::string>& text) {
         const auto opss = memberText(record, "HTTP_OPSS");
         const auto download = memberText(record, "DOWNLOAD_URL");
         if (!package || !httpUrl || !opss || !download) {
-            print{"launch parameters lack an edition or an address: the launcher stops here"};
+            print{"launch parameters lack an edition or an address"};
+            showMaintenance(&MainScene::askLaunchParameters);
             return;
         }
         settings.package = *package;
@@ -435,9 +457,16 @@ void MainScene::initGameList(const json& list) {
         }
         GameListItem item;
         item.KindID = memberText(entry, "KindID").value_or("");
-        item.gameid = static_cast<int>(memberNumber(entry, "KindID").value_or(0));
+        // Kind ids are words on the game server's wire; anything else is refused.
+        const auto kind = wholeWithin(memberNumber(entry, "KindID").value_or(0), 0, 0xFFFF);
+        if (!kind) {
+            print{"game list entry refused, its kind id is out of range:", item.KindID};
+            continue;
+        }
+        item.gameid = static_cast<int>(*kind);
         // A game without a readable state is not offered as open.
-        item.status = static_cast<int>(memberNumber(entry, "Nullity").value_or(1));
+        item.status =
+            static_cast<int>(wholeWithin(memberNumber(entry, "Nullity"), INT32_MIN, INT32_MAX).value_or(1));
         item.GameName = memberText(entry, "KindName").value_or("");
         item.KindName = lower(memberText(entry, "ModuleName").value_or("")) + ".";
         item.Module = item.KindName;
@@ -487,15 +516,19 @@ void MainScene::httpNewVersionCallBack(bool good, const std::string& /*message*/
 }
 
 void MainScene::showRequestFailed() {
+    showMaintenance(&MainScene::httpNewVersion);
+}
+
+void MainScene::showMaintenance(void (MainScene::*retry)()) {
     auto weak = weakSelf();
     showQuery("The server is under maintenance, please try again later!", true, false, 10,
-              [weak](bool confirm, int button) {
+              [weak, retry](bool confirm, int button) {
                   auto self = weak.lock();
                   if (!self) {
                       return;
                   }
                   if (confirm) {
-                      self->httpNewVersion();
+                      ((*self).*retry)();
                   } else if (button == QueryDialog::BT_DOWNLOAD) {
                       engine::openURL(engine::UserDefault::getInstance().getString(
                           "weburl", appdf().DOWNLOAD_URL.value_or("")));
@@ -830,6 +863,9 @@ void MainScene::restart() {
     }
     print{"重新启动一次"};
     try {
+        // The framework settings were unloaded with the launcher: loading them again applies them again,
+        // as the first start did.
+        registry.require("config");
         registry.require("app.MyApp");
         MyApp::create()->run();
     } catch (const std::exception& e) {

@@ -48,7 +48,8 @@ public:
 
     // Start-up route (the launch callback runs these in order).
     void initGoogleVersion();
-    void channelName(std::function<void(const std::optional<std::string>& text)> callback);
+    // False when the host call failed (the callback will never be answered).
+    bool channelName(std::function<void(const std::optional<std::string>& text)> callback);
     void addBackground(const std::string& file);
     void unZipApp();
     void updateApp();
@@ -96,7 +97,13 @@ protected:
 
 private:
     MyApp& myApp() const;
+    // Asks the host for the launch parameters; a host call that fails, or a launch text that cannot be
+    // read, shows the maintenance dialog, whose confirm asks again.
+    void askLaunchParameters();
     void onLaunchText(const std::optional<std::string>& text);
+    // The maintenance dialog: confirm runs the retry, the download button opens the download page, close
+    // ends the process.
+    void showMaintenance(void (MainScene::*retry)());
     void onInitReply(const nlohmann::json* table, const std::string* text);
     void storeNewVersions();
     void afterQueue();

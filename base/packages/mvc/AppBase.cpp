@@ -79,18 +79,21 @@ std::shared_ptr<ViewBase> AppBase::enterSceneEx(const std::string& fullModuleNam
 
 std::shared_ptr<ViewBase> AppBase::loadView(const std::string& fullModuleName, const std::string& viewName,
                                             std::string& error) {
+    const ModuleInfo* module = nullptr;
     try {
-        const ModuleInfo& module = ModuleRegistry::instance().require(fullModuleName);
-        if (!module.createView) {
-            // A module that loads but is no view: no log entry, the caller reports "not found".
-            return nullptr;
-        }
-        return module.createView(*this, viewName);
+        module = &ModuleRegistry::instance().require(fullModuleName);
     } catch (const std::exception& e) {
         error = e.what();
         reportViewLoadError(error);
         return nullptr;
     }
+    if (!module->createView) {
+        // A module that loads but is no view: no log entry, the caller reports "not found".
+        return nullptr;
+    }
+    // Only loading the module is protected: an error while the view builds itself reaches the caller
+    // as it stands, neither as "not found" nor through the one debug message box.
+    return module->createView(*this, viewName);
 }
 
 std::shared_ptr<ViewBase> AppBase::createViewEx(const std::string& fullModuleName) {

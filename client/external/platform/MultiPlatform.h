@@ -60,8 +60,8 @@ public:
     static PlatformBridge* bridge();
     static std::string platformError();
 
-    // Where the share operations show their "not configured" toast (the toast module installs itself
-    // here when it loads): (running scene, text).
+    // Where the share operations show their "not configured" toast (the client package installs the
+    // toast here when its modules are registered, client::installClientDialogs): (running scene, text).
     using ToastFunction = std::function<void(engine::Node& scene, const std::string& text)>;
     static void setToastFunction(ToastFunction fn);
 

@@ -218,8 +218,13 @@ void ClientFrame::onSocketError() {
     auto& df = base::appdf();
     df.CURRENT_INDEX += 1;
     if (df.CURRENT_INDEX > df.TOTAL_COUNT) {
-        // The list is not wrapped: the retry timer goes on with the last server.
+        // The list is not wrapped: the retry timer goes on with the last server. An established link
+        // that broke had stopped the timer when it connected; without it nothing would reconnect and
+        // pushes would be lost, so it runs again.
         onCloseSocket();
+        if (!isRetryTimerRunning()) {
+            startRetryTimer();
+        }
         return;
     }
     if (df.CURRENT_INDEX >= 1 && static_cast<size_t>(df.CURRENT_INDEX) <= df.SERVER_LIST.size()) {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <string>
 
 namespace client {
@@ -167,6 +168,11 @@ void ClientFrame::onSubBaseEnsureResult(const native::CmdDataPtr& packet) {
         return;
     }
     const bool success = record->at("success").get<bool>();
+    if (success && !std::isfinite(record->at("lScore").get<double>())) {
+        base::printf("user service message dropped (score) main==>%d sub==>%d", packet->getmain(),
+                     packet->getsub());
+        return;
+    }
     if (success) {
         auto& user = GlobalUserItem();
         user.TodayAlmsCount = record->at("TodayAlmsCount").get<int32_t>();
@@ -183,9 +189,14 @@ void ClientFrame::onSubChongZhiResult(const native::CmdDataPtr& packet) {
     if (!record) {
         return;
     }
+    const double amount = record->at("dRechargeScore").get<double>();
+    if (!std::isfinite(amount)) {
+        base::printf("user service message dropped (amount) main==>%d sub==>%d", packet->getmain(),
+                     packet->getsub());
+        return;
+    }
     report(SUB_MB_RECHARGESUCCESS, *record);
     const std::string title = record->at("szTitle").get<std::string>();
-    const double amount = record->at("dRechargeScore").get<double>();
     auto& user = GlobalUserItem();
     if (title == kTitleCommission || title == kTitleBankGift) {
         user.lUserInsure += amount;

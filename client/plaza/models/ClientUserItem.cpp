@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace client {
 
 bool seatInRange(uint16_t tableId, uint16_t chairId, const SeatLimits& limits) {
@@ -42,6 +44,8 @@ std::optional<ClientUserItem> readUserRecord(native::CCmd_Data& packet, const Se
         user.bIsAndroid = r.at("bIsAndroid").get<bool>();
         if (user.cbUserStatus > US_OFFLINE) {
             fault = "status";
+        } else if (!std::isfinite(user.lScore)) {
+            fault = "score";
         } else if (!seatInRange(user.wTableID, user.wChairID, limits)) {
             fault = "seat";
         }

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace client {
 
 namespace {
@@ -169,7 +171,12 @@ void GameFrameEngine::onSocketUserScore(const native::CmdDataPtr& packet) {
         return;
     }
     const UserItemPtr user = it->second;
-    user->lScore = packet->readdouble();
+    const double score = packet->readdouble();
+    if (!std::isfinite(score)) {
+        malformed(packet, "user score");
+        return;
+    }
+    user->lScore = score;
     user->dwWinCount = packet->readdword();
     user->dwLostCount = packet->readdword();
     user->dwDrawCount = packet->readdword();

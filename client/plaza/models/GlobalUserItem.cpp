@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace client {
 namespace {
@@ -115,6 +116,7 @@ void GlobalUserItemTable::reSetData() {
     fresh.db_dwCustomID = db_dwCustomID;
     fresh.bHasLogon = bHasLogon;
     fresh.accounttype = accounttype;
+    fresh.channelconfig = channelconfig;
     fresh.bank_username = std::move(bank_username);
     fresh.nickchangecount = nickchangecount;
     fresh.showBindPanle = showBindPanle;
@@ -181,6 +183,11 @@ bool GlobalUserItemTable::onLoadData(native::CCmd_Data* buffer) {
     const nlohmann::json r = ExternalFun::read_netdata(descriptor, *buffer);
     if (!whole) {
         base::printf("logon record dropped (short) main==>%d sub==>%d", buffer->getmain(), buffer->getsub());
+        return false;
+    }
+    if (!std::isfinite(r.at("lUserScore").get<double>()) ||
+        !std::isfinite(r.at("lUserInsure").get<double>())) {
+        base::printf("logon record dropped (score) main==>%d sub==>%d", buffer->getmain(), buffer->getsub());
         return false;
     }
     const auto userId = r.at("dwUserID").get<uint32_t>();

@@ -164,6 +164,13 @@ struct GlobalUserItemTable {
     std::optional<uint32_t> db_dwCustomID;
     bool bHasLogon = false;
     std::optional<int> accounttype;
+    // The relief limits of the channel (the relief button of the question dialog reads them); nothing
+    // in this edition sets them.
+    struct ChannelConfig {
+        double almslimit = 0; // relief only below this much carried and bank gold together
+        double almsnum = 0;   // reliefs a day
+    };
+    std::optional<ChannelConfig> channelconfig;
     std::string bank_username;
     std::optional<int> nickchangecount;
     bool showBindPanle = false;

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace client {
 
@@ -30,10 +32,25 @@ std::shared_ptr<YL::LanguageTable> readLanguageTable(const std::string& name, co
     if (full.empty()) {
         return table;
     }
-    const auto parsed = nlohmann::json::parse(files.getStringFromFile(full), nullptr, false);
+    // A key written twice would silently keep only its last text: name every repeated key.
+    std::set<std::string> keys;
+    std::vector<std::string> repeated;
+    const nlohmann::json::parser_callback_t noteKeys = [&](int depth, nlohmann::json::parse_event_t event,
+                                                          nlohmann::json& parsed) {
+        if (depth == 1 && event == nlohmann::json::parse_event_t::key && parsed.is_string()) {
+            if (!keys.insert(parsed.get<std::string>()).second) {
+                repeated.push_back(parsed.get<std::string>());
+            }
+        }
+        return true;
+    };
+    const auto parsed = nlohmann::json::parse(files.getStringFromFile(full), noteKeys, false);
     if (!parsed.is_object()) {
         engine::log(engine::LogLevel::Warn, "language table is not a JSON object: " + path);
         return table;
+    }
+    for (const auto& key : repeated) {
+        engine::log(engine::LogLevel::Error, "language table repeats the key \"" + key + "\": " + path);
     }
     for (const auto& [key, value] : parsed.items()) {
         if (value.is_string()) {

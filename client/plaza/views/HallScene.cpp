@@ -1,5 +1,6 @@
 #include "client/plaza/views/HallScene.h"
 
+#include "base/NumberText.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
 #include "base/app/views/layer/other/PopWait.h"
@@ -545,8 +546,8 @@ void HallScene::onButtonClickedEvent(int tag, engine::Widget* /*sender*/) {
                     if (auto popup = h->d_->referrerPopup.lock()) {
                         popup->removeFromParent();
                     }
-                    const auto number = json::numberOf(Json(id));
-                    GlobalUserItem().dwSpreaderID = number ? static_cast<uint32_t>(*number) : 0;
+                    GlobalUserItem().dwSpreaderID = static_cast<uint32_t>(
+                        base::wholeWithin(json::numberOf(Json(id)), 0, 0xFFFFFFFFLL).value_or(0));
                     hallToast(yl().getLanguage("binding_sucess"), 1);
                 } else {
                     if (auto e = h->d_->referrerEdit.lock()) {

@@ -2,6 +2,7 @@
 // the activity icons with the first-recharge offer, the custom head id and the rooms of every game; and
 // the withdrawable score from the logon server.
 
+#include "base/NumberText.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
 #include "base/external/ExternalFun.h"
@@ -30,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -41,6 +43,8 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr const char* kCheckinIconName = "checkinGiftIcon";
+// The longest countdown of a first-recharge offer the hall takes: ten years of seconds.
+constexpr long long kMaxOfferSeconds = 10LL * 366 * 24 * 3600;
 
 // Whether a notice or mail counts as unread: `status` 0, or (for mails) absent.
 bool unread(const Json& item, bool absentCounts) {
@@ -299,11 +303,15 @@ void HallScene::showFirstRecharge(const std::shared_ptr<engine::Node>& list,
     Json& offer = *firstRechargeData;
     const double reward = json::number(offer, "reward").value_or(0);
     const double minimum = json::number(offer, "mimAmount").value_or(0);
-    const double endTime = json::number(offer, "endTime").value_or(0);
+    // Seconds left; a count beyond what the clock text can hold is no offer.
+    const double endTime = static_cast<double>(
+        base::wholeWithin(json::number(offer, "endTime").value_or(0), 0, kMaxOfferSeconds).value_or(0));
     // ((reward + minimum) / minimum - 1) x 100, rounded up; computed as reward x 100 / minimum so that
     // the rounding up does not catch the floating-point remainder of the division (10 on 100 is 10 %).
-    const long long percent =
-        minimum > 0 ? static_cast<long long>(std::ceil(reward * 100.0 / minimum - 1e-9)) : 0;
+    const long long percent = minimum > 0 ? base::wholeWithin(std::ceil(reward * 100.0 / minimum - 1e-9),
+                                                              LLONG_MIN / 2, LLONG_MAX / 2)
+                                                .value_or(0)
+                                          : 0;
     if (!GlobalSwitch().getValue("plaza_btn_firstRecharge") || endTime <= 0) {
         return;
     }
@@ -362,7 +370,12 @@ void HallScene::firstRechargeTick(const std::weak_ptr<engine::Node>& item) {
     if (!box) {
         return;
     }
-    const double endTime = firstRechargeData ? json::number(*firstRechargeData, "endTime").value_or(0) : 0;
+    const double endTime =
+        firstRechargeData
+            ? static_cast<double>(base::wholeWithin(json::number(*firstRechargeData, "endTime").value_or(0),
+                                                    0, kMaxOfferSeconds)
+                                      .value_or(0))
+            : 0;
     if (!firstRechargeData || endTime <= 0) {
         box->stopAllActions();
         if (auto list = std::dynamic_pointer_cast<engine::ListView>(childOf(panel_left, "listView"))) {

@@ -3,6 +3,7 @@
 // folder in the search paths, the lock room, the refusals and the reconnection to a lost game server.
 
 #include "base/ModuleRegistry.h"
+#include "base/NumberText.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
 #include "base/app/views/layer/other/QueryDialog.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cstdint>
 #include <cstdlib>
 
 namespace client {
@@ -85,7 +87,8 @@ std::shared_ptr<base::GameListItem> HallScene::getGameInfo(int kind) const {
         return nullptr;
     }
     for (const auto& entry : app->_gameList) {
-        if (const auto id = json::numberOf(Json(entry.KindID)); id && static_cast<int>(*id) == kind) {
+        if (base::wholeWithin(json::numberOf(Json(entry.KindID)), 0, 0xFFFF) ==
+            std::optional<long long>(kind)) {
             return std::make_shared<base::GameListItem>(entry);
         }
     }
@@ -263,7 +266,8 @@ void HallScene::onGameCallBack(int code, const nlohmann::json& data) {
         onLogonRoomGoldFail(json::textOf(data).value_or(""));
         return;
     case 404:
-        reconnectToGameScoket(static_cast<int>(json::numberOf(data).value_or(0)));
+        reconnectToGameScoket(
+            static_cast<int>(base::wholeWithin(json::numberOf(data), INT32_MIN, INT32_MAX).value_or(0)));
         return;
     default:
         // -1 with an error text, the heartbeat: not shown.

@@ -411,6 +411,8 @@ void HallScene::ExitClient() {
         getApp().enterSceneEx(base::appdf().CLIENT_SRC + "plaza.views.LogonScene", "FADE", 1);
     } catch (const std::exception& e) {
         print{"HallScene: the logon scene cannot be entered:", e.what()};
+        // The player stays in the hall: back navigation works again.
+        setBackKey(true);
     }
 }
 

@@ -20,4 +20,10 @@ struct QueryDialog {
     }
 };
 
+// The client package's part of the feedback, installed when the package's modules are registered at
+// start: what the question dialog's relief and register buttons do, the dialog that tells the player an
+// application is missing (Utils::checkAPPInstalled), and the toast of a share that is not configured
+// (MultiPlatform).
+void installClientDialogs();
+
 } // namespace client

@@ -1,5 +1,6 @@
 #include "client/plaza/views/layer/plaza/BroadcastLayer.h"
 
+#include "base/NumberText.h"
 #include "client/external/ExternalFunScore.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace client {
 namespace {
@@ -41,7 +43,7 @@ engine::Color3B colourOf(const std::string& text) {
     const auto parts = splitAt(text, ',');
     for (size_t i = 0; i < 3 && i < parts.size(); ++i) {
         if (const auto value = json::numberOf(Json(parts[i]))) {
-            rgb[i] = std::clamp(static_cast<int>(*value), 0, 255);
+            rgb[i] = static_cast<int>(std::clamp(*value, 0.0, 255.0));
         }
     }
     return {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]), static_cast<uint8_t>(rgb[2])};
@@ -208,8 +210,10 @@ void BroadcastLayer::onChangeGameNotify(nlohmann::json record) {
     width_ = 0;
 
     auto& table = yl();
-    const int game = static_cast<int>(json::number(record, "game_id").value_or(0));
-    const int cardType = static_cast<int>(json::number(record, "card_type").value_or(0));
+    const int game =
+        static_cast<int>(base::wholeWithin(json::number(record, "game_id"), 0, 0xFFFF).value_or(0));
+    const int cardType = static_cast<int>(
+        base::wholeWithin(json::number(record, "card_type"), INT32_MIN, INT32_MAX).value_or(0));
     std::string templ;
     if (const auto key = table.GAME_NOTICE_DESCR.find(game); key != table.GAME_NOTICE_DESCR.end()) {
         templ = table.getLanguage(key->second);

@@ -1,6 +1,7 @@
 #include "client/plaza/views/layer/plaza/RoomListLayerEx.h"
 
 #include "base/ModuleRegistry.h"
+#include "base/NumberText.h"
 #include "base/app/MyApp.h"
 #include "base/app/models/AppDF.h"
 #include "base/app/views/layer/other/Toast.h"
@@ -55,7 +56,7 @@ std::string writable() {
 
 // The kind as a number, from the entry's kind id text.
 std::optional<int> kindOf(const base::GameListItem& entry) {
-    const auto n = json::numberOf(nlohmann::json(entry.KindID));
+    const auto n = base::wholeWithin(json::numberOf(nlohmann::json(entry.KindID)), 0, 0xFFFF);
     if (!n) {
         return std::nullopt;
     }
