@@ -58,6 +58,18 @@ bool readMovement(const json& j, ArmatureMovementData& out, std::string* error) 
         }
         out.loop = j["loop"].get<bool>();
     }
+    if (j.contains("frames")) {
+        const json& frames = j["frames"];
+        if (!frames.is_array()) {
+            return fail(error, "animation \"" + out.name + "\": frames must be a list of frame names");
+        }
+        for (const json& name : frames) {
+            if (!name.is_string() || name.get<std::string>().empty()) {
+                return fail(error, "animation \"" + out.name + "\": frames must be a list of frame names");
+            }
+            out.frames.push_back(name.get<std::string>());
+        }
+    }
     return true;
 }
 

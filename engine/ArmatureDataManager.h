@@ -18,6 +18,8 @@ struct ArmatureMovementData {
     int frameCount = 0;
     double frameRate = 60;
     bool loop = false;
+    // The sprite frames it shows, spread evenly over its frames (none: it shows no picture).
+    std::vector<std::string> frames;
 };
 
 // An armature as its description file gives it (docs/animation-formats.md).

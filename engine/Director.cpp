@@ -276,6 +276,14 @@ void Director::pressBack() {
     dispatcher_.queueKey(KeyCode::Back, false);
 }
 
+void Director::typeText(const std::string& utf8) {
+    dispatcher_.queueText(utf8);
+}
+
+void Director::pressEditKey(EditKey key) {
+    dispatcher_.queueEditKey(key);
+}
+
 void Director::raiseBackground() {
     Completions::instance().post(
         [] { Director::getInstance().getEventDispatcher().dispatchAppState(false); });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace engine {
 
@@ -50,6 +51,8 @@ public:
     // During a transition the scene going away, otherwise null.
     const std::shared_ptr<Scene>& getOutgoingScene() const;
     bool isInTransition() const { return transition_ != nullptr; }
+    // The transition running, or null.
+    const TransitionScene* getTransition() const { return transition_.get(); }
     bool hasPendingScene() const { return pending_ != nullptr; }
 
     // ---- Time --------------------------------------------------------------------------------------
@@ -108,6 +111,9 @@ public:
     void tap(float x, float y);
     // The back key (Escape on the desktop): a press and a release of KeyCode::Back.
     void pressBack();
+    // Typed text and the editing keys, for the edit box being edited (if any).
+    void typeText(const std::string& utf8);
+    void pressEditKey(EditKey key);
     // Queued to the completion phase, then delivered to the background/foreground listeners.
     void raiseBackground();
     void raiseForeground();

@@ -1,5 +1,6 @@
 #include "engine/EditBox.h"
 
+#include "engine/Director.h"
 #include "engine/Guard.h"
 #include "engine/Log.h"
 
@@ -68,6 +69,107 @@ void EditBox::typeText(const std::string& text, bool pressReturn) {
     if (pressReturn) {
         emit(EventType::Return);
     }
+}
+
+bool EditBox::isEditing() const {
+    return outsideWatcher_ != nullptr;
+}
+
+void EditBox::beginEditing() {
+    if (isEditing() || !isEnabled() || !isRunning()) {
+        return;
+    }
+    EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();
+    if (auto* other = dynamic_cast<EditBox*>(dispatcher.getTextFocus()); other && other != this) {
+        other->endEditing();
+    }
+    const Ptr keep = weak_from_this().lock();
+    auto watcher = EventListenerTouchOneByOne::create();
+    watcher->onTouchBegan = [weak = std::weak_ptr<Node>(keep)](const Touch& touch) {
+        if (auto node = weak.lock()) {
+            auto* box = static_cast<EditBox*>(node.get());
+            if (box->isEditing() && !box->hitTestWidget(touch.getLocation())) {
+                box->endEditing();
+            }
+        }
+        return false; // it only watches
+    };
+    // Ahead of every node, so it sees touches that widgets swallow.
+    dispatcher.addEventListenerWithFixedPriority(watcher, -1000000);
+    outsideWatcher_ = watcher;
+    dispatcher.setTextFocus(this);
+    emit(EventType::Began);
+}
+
+void EditBox::dropFocus() {
+    if (!outsideWatcher_) {
+        return;
+    }
+    EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();
+    dispatcher.removeEventListener(outsideWatcher_);
+    outsideWatcher_ = nullptr;
+    if (dispatcher.getTextFocus() == this) {
+        dispatcher.setTextFocus(nullptr);
+    }
+}
+
+void EditBox::endEditing() {
+    if (!isEditing()) {
+        return;
+    }
+    const Ptr keep = weak_from_this().lock();
+    dropFocus();
+    emit(EventType::Ended);
+}
+
+void EditBox::insertText(const std::string& utf8) {
+    if (!isEditing() || utf8.empty()) {
+        return;
+    }
+    const std::string next = cutToCharacters(text_ + utf8, maxLength_);
+    if (next == text_) {
+        return;
+    }
+    text_ = next;
+    emit(EventType::Changed);
+}
+
+void EditBox::editKey(EditKey key) {
+    if (!isEditing()) {
+        return;
+    }
+    const Ptr keep = weak_from_this().lock();
+    if (key == EditKey::Enter) {
+        endEditing();
+        emit(EventType::Return);
+        return;
+    }
+    if (text_.empty()) {
+        return;
+    }
+    size_t end = text_.size() - 1;
+    while (end > 0 && isContinuationByte(static_cast<unsigned char>(text_[end]))) {
+        --end;
+    }
+    text_.erase(end);
+    emit(EventType::Changed);
+}
+
+void EditBox::setEnabled(bool enabled) {
+    Widget::setEnabled(enabled);
+    if (!enabled) {
+        endEditing();
+    }
+}
+
+void EditBox::onReleasedInside() {
+    Widget::onReleasedInside();
+    beginEditing();
+}
+
+void EditBox::onExit() {
+    dropFocus();
+    Widget::onExit();
 }
 
 void EditBox::emit(EventType type) {

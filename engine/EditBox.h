@@ -10,10 +10,16 @@ namespace engine {
 // keyboard kind to ask for: it filters nothing (callers validate what was typed). The input flag masks
 // the shown text (password) or not; switching it keeps the text. setText sets the text as it stands.
 //
-// There is no keyboard here: typeText() stands for the player typing. It cuts the text to the max
-// length (in characters), makes it the box's text and reports Began, Changed, Ended, and Return when
-// asked. A box that is not enabled takes no typing. Touch is on (a tap would open the keyboard).
-class EditBox : public Widget {
+// typeText() stands for the player typing a whole text at once: it cuts the text to the max length
+// (in characters), makes it the box's text and reports Began, Changed, Ended, and Return when asked.
+//
+// Editing from a keyboard: a tap on the box (a release inside) starts editing it (Began) and gives it
+// the text focus; typed text goes to its end (Changed; the max length holds), backspace takes off the
+// last character (Changed), enter ends editing (Ended, then Return), and so does a touch that begins
+// outside the box (Ended). One box edits at a time. A box that leaves the scene or is disabled stops
+// editing (disabling reports Ended; leaving reports nothing). A box that is not enabled takes no
+// typing. Touch is on.
+class EditBox : public Widget, public TextInputTarget {
 public:
     enum class InputMode { Any, EmailAddress, Numeric, PhoneNumber, Decimal, SingleLine };
     enum class InputFlag { Plain, Password };
@@ -69,15 +75,28 @@ public:
     // The player types `text` into the box (see above).
     void typeText(const std::string& text, bool pressReturn = false);
 
+    // Keyboard editing (see above).
+    void beginEditing();
+    void endEditing();
+    bool isEditing() const;
+    void insertText(const std::string& utf8) override;
+    void editKey(EditKey key) override;
+
+    void setEnabled(bool enabled) override;
+
     // The first `count` characters of a UTF-8 text (bytes of a broken sequence count as characters).
     static std::string cutToCharacters(const std::string& text, int count);
 
 protected:
     bool keepsOwnSize() const override { return true; }
+    void onReleasedInside() override;
+    void onExit() override;
     Ptr cloneSelf() const override;
 
 private:
     void emit(EventType type);
+    // Ends editing without reporting it.
+    void dropFocus();
 
     WidgetImage background_;
     std::string text_;
@@ -92,6 +111,8 @@ private:
     InputMode inputMode_ = InputMode::SingleLine;
     InputFlag inputFlag_ = InputFlag::Plain;
     Callback callback_;
+    // While editing: the listener that ends editing when a touch begins outside the box.
+    std::shared_ptr<EventListenerTouchOneByOne> outsideWatcher_;
 };
 
 } // namespace engine

@@ -34,6 +34,19 @@ private:
 // Keys the client listens for: the back key (Escape on the desktop) and the menu key.
 enum class KeyCode { None, Back, Menu };
 
+// Editing keys of a focused text box (from the desktop keyboard or tests); they go to the box only,
+// never to keyboard listeners.
+enum class EditKey { Backspace, Enter };
+
+// What takes typed text: the edit box being edited. The event dispatcher delivers text input to the
+// one that has the focus.
+class TextInputTarget {
+public:
+    virtual ~TextInputTarget() = default;
+    virtual void insertText(const std::string& utf8) = 0;
+    virtual void editKey(EditKey key) = 0;
+};
+
 // A custom event: its name, JSON data and an optional value of any type.
 class EventCustom {
 public:

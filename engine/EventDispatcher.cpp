@@ -268,17 +268,47 @@ void EventDispatcher::dispatchAppState(bool foreground) {
 
 // ---- Input -------------------------------------------------------------------------------------
 
+EventDispatcher::InputEvent EventDispatcher::InputEvent::of(Kind kind, Vec2 location) {
+    InputEvent e;
+    e.kind = kind;
+    e.location = location;
+    return e;
+}
+
 void EventDispatcher::queueTouchDown(Vec2 p) {
-    queue_.push_back({InputEvent::Kind::Down, p});
+    queue_.push_back(InputEvent::of(InputEvent::Kind::Down, p));
 }
 void EventDispatcher::queueTouchMove(Vec2 p) {
-    queue_.push_back({InputEvent::Kind::Move, p});
+    queue_.push_back(InputEvent::of(InputEvent::Kind::Move, p));
 }
 void EventDispatcher::queueTouchUp(Vec2 p) {
-    queue_.push_back({InputEvent::Kind::Up, p});
+    queue_.push_back(InputEvent::of(InputEvent::Kind::Up, p));
 }
 void EventDispatcher::queueKey(KeyCode key, bool pressed) {
-    queue_.push_back({InputEvent::Kind::Key, {}, key, pressed});
+    InputEvent e = InputEvent::of(InputEvent::Kind::Key, {});
+    e.key = key;
+    e.pressed = pressed;
+    queue_.push_back(std::move(e));
+}
+
+void EventDispatcher::queueText(const std::string& utf8) {
+    InputEvent e = InputEvent::of(InputEvent::Kind::Text, {});
+    e.text = utf8;
+    queue_.push_back(std::move(e));
+}
+
+void EventDispatcher::queueEditKey(EditKey key) {
+    InputEvent e = InputEvent::of(InputEvent::Kind::EditKey, {});
+    e.editKey = key;
+    queue_.push_back(std::move(e));
+}
+
+void EventDispatcher::setTextFocus(Node* node) {
+    textFocus_ = node ? node->weak_from_this() : std::weak_ptr<Node>();
+}
+
+Node* EventDispatcher::getTextFocus() const {
+    return textFocus_.lock().get();
 }
 
 void EventDispatcher::processQueuedInput(bool drop) {
@@ -300,6 +330,20 @@ void EventDispatcher::processQueuedInput(bool drop) {
             break;
         case InputEvent::Kind::Key:
             dispatchKey(e.key, e.pressed);
+            break;
+        case InputEvent::Kind::Text:
+        case InputEvent::Kind::EditKey:
+            if (const std::shared_ptr<Node> focus = textFocus_.lock()) {
+                if (auto* target = dynamic_cast<TextInputTarget*>(focus.get()); target && focus->isRunning()) {
+                    guarded("text input", [&] {
+                        if (e.kind == InputEvent::Kind::Text) {
+                            target->insertText(e.text);
+                        } else {
+                            target->editKey(e.editKey);
+                        }
+                    });
+                }
+            }
             break;
         }
     }
@@ -442,6 +486,7 @@ void EventDispatcher::clear() {
     claimants_.clear();
     touchActive_ = false;
     dirty_ = false;
+    textFocus_.reset();
 }
 
 } // namespace engine

@@ -58,6 +58,14 @@ public:
     void queueTouchMove(Vec2 location);
     void queueTouchUp(Vec2 location);
     void queueKey(KeyCode key, bool pressed);
+    // Typed text and editing keys, for the node that has the text focus.
+    void queueText(const std::string& utf8);
+    void queueEditKey(EditKey key);
+
+    // The node that takes typed text (it must be a TextInputTarget), or null. Not owned: the focus
+    // goes when the node goes.
+    void setTextFocus(Node* node);
+    Node* getTextFocus() const;
 
     // The input phase: delivers every queued event in order, or drops them all.
     void processQueuedInput(bool drop);
@@ -79,10 +87,13 @@ public:
 
 private:
     struct InputEvent {
-        enum class Kind { Down, Move, Up, Key } kind;
+        enum class Kind { Down, Move, Up, Key, Text, EditKey } kind = Kind::Down;
         Vec2 location;
         KeyCode key = KeyCode::None;
         bool pressed = false;
+        std::string text;
+        EditKey editKey = EditKey::Enter;
+        static InputEvent of(Kind kind, Vec2 location);
     };
     struct AppStateEntry {
         AppStateHandle id;
@@ -111,6 +122,7 @@ private:
     Touch touch_;
     bool touchActive_ = false;
     std::vector<std::shared_ptr<EventListenerTouchOneByOne>> claimants_;
+    std::weak_ptr<Node> textFocus_;
 };
 
 } // namespace engine

@@ -17,7 +17,20 @@ uint8_t channel(float v) {
     return std::isfinite(v) ? static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)) : 0;
 }
 
+RenderTexture::Painter& painter() {
+    static RenderTexture::Painter p;
+    return p;
+}
+
 } // namespace
+
+void RenderTexture::setPainter(Painter p) {
+    painter() = std::move(p);
+}
+
+void RenderTexture::clearPainter() {
+    painter() = Painter{};
+}
 
 RenderTexture::Ptr RenderTexture::create(int pixelsWide, int pixelsHigh) {
     auto node = std::make_shared<RenderTexture>();
@@ -30,6 +43,9 @@ RenderTexture::Ptr RenderTexture::create(int pixelsWide, int pixelsHigh) {
 void RenderTexture::begin() {
     snapshot_.clear();
     recording_ = true;
+    if (painter().begin) {
+        painter().begin(*this);
+    }
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -44,6 +60,9 @@ void RenderTexture::visitNode(Node& node) {
     }
     if (!node.isVisible()) {
         return;
+    }
+    if (painter().visit) {
+        painter().visit(*this, node);
     }
     node.visitInDrawOrder([this](Node& n) {
         for (const Node* p = &n; p; p = p->getParent()) {
@@ -82,8 +101,11 @@ bool RenderTexture::saveToFile(const std::string& fileName) const {
     }
     const std::string path =
         fileName.front() == '/' ? fileName : FileUtils::getInstance().getWritablePath() + fileName;
-    const auto png = encodeSolidPng(width_, height_, channel(clearColor_.r), channel(clearColor_.g),
-                                    channel(clearColor_.b), channel(clearColor_.a));
+    const std::vector<uint8_t> painted = painter().pixels ? painter().pixels(*this) : std::vector<uint8_t>{};
+    const auto png = !painted.empty()
+                         ? encodePng(width_, height_, painted)
+                         : encodeSolidPng(width_, height_, channel(clearColor_.r), channel(clearColor_.g),
+                                          channel(clearColor_.b), channel(clearColor_.a));
     if (png.empty() || !FileUtils::getInstance().writeDataToFile(png, path)) {
         log(LogLevel::Warn, "RenderTexture: could not save \"" + path + "\"");
         return false;
@@ -98,6 +120,7 @@ Node::Ptr RenderTexture::cloneSelf() const {
     copy->height_ = height_;
     copy->clearColor_ = clearColor_;
     copy->snapshot_ = snapshot_;
+    copy->backendData_ = backendData_;
     return copy;
 }
 

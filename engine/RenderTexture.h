@@ -4,18 +4,31 @@
 #include "engine/Math.h"
 #include "engine/Node.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
 
-// A node standing for an off-screen picture. Headless: instead of pixels it records a snapshot, the
-// list of nodes visited between begin() and end() with where they were, and saveToFile writes a PNG of
-// its size filled with the clear colour (no node is drawn into it).
+// A node standing for an off-screen picture. It records a snapshot, the list of nodes visited between
+// begin() and end() with where they were. Without a drawing back end, saveToFile writes a PNG of its
+// size filled with the clear colour; with one (setPainter), the visited nodes are painted into a
+// picture that the node shows and saveToFile writes. World coordinates map one unit to one pixel of
+// the picture, its bottom left at the world origin.
 class RenderTexture : public Node {
 public:
     using Ptr = std::shared_ptr<RenderTexture>;
+
+    // What a drawing back end does for render textures.
+    struct Painter {
+        std::function<void(RenderTexture&)> begin;        // a fresh picture in the clear colour
+        std::function<void(RenderTexture&, Node&)> visit; // paints the node and what lies below it
+        // The picture as straight RGBA rows from the top; empty when there is none.
+        std::function<std::vector<uint8_t>(const RenderTexture&)> pixels;
+    };
+    static void setPainter(Painter painter);
+    static void clearPainter();
 
     // One visited node: its name, what it shows, its anchor point and its content rectangle in world
     // coordinates.
@@ -46,6 +59,10 @@ public:
     // Writes the picture as a PNG: a relative name goes under the writable path. False on failure.
     bool saveToFile(const std::string& fileName) const;
 
+    // The painted picture, kept by the drawing back end (opaque to the engine).
+    void setBackendData(std::shared_ptr<const void> data) { backendData_ = std::move(data); }
+    const std::shared_ptr<const void>& getBackendData() const { return backendData_; }
+
 protected:
     Node::Ptr cloneSelf() const override;
 
@@ -55,6 +72,7 @@ private:
     Color4F clearColor_{0, 0, 0, 0};
     bool recording_ = false;
     std::vector<SnapshotEntry> snapshot_;
+    std::shared_ptr<const void> backendData_;
 };
 
 } // namespace engine

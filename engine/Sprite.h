@@ -49,6 +49,8 @@ public:
     void setSpriteFrame(const SpriteFramePtr& frame);
     // The frame shown (for a sprite made from a file: a frame of the whole texture, made on demand).
     SpriteFramePtr getSpriteFrame() const;
+    // The frame shown when the picture is a whole frame (null for a file or a rectangle of one).
+    const SpriteFramePtr& getShownFrame() const { return frame_; }
 
     // Shows part of the current texture: content size = the rectangle's size.
     void setTextureRect(Rect rect);

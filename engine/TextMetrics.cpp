@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <set>
 #include <unordered_map>
 
@@ -266,6 +267,65 @@ TextLayout TextMetrics::layout(std::string_view utf8, const std::string& font, f
         widest = std::max(widest, w);
     }
     out.size = Size{widest, out.lineHeight * static_cast<float>(out.lines.size())};
+    return out;
+}
+
+ShapedLine TextMetrics::shapeLine(std::string_view utf8, const std::string& font, float size) {
+    const std::string file = resolveFont(font);
+    const std::u32string text = decodeUtf8(utf8);
+    std::lock_guard lock(mutex_);
+    Face* face = faceFor(file);
+    ShapedLine out;
+    out.fontFile = file;
+    if (!face->face) {
+        out.width = static_cast<float>(text.size()) * size * 0.6f;
+        return out;
+    }
+    const float scale = size / face->unitsPerEm;
+    out.glyphs.reserve(text.size());
+    float pen = 0;
+    FT_UInt previous = 0;
+    for (const char32_t c : text) {
+        if (c == U'\n' || c == U'\r') {
+            previous = 0;
+            continue;
+        }
+        const FT_UInt g = face->glyph(c);
+        pen += face->kerningUnits(previous, g) * scale;
+        out.glyphs.push_back({g, pen});
+        pen += face->advanceUnits(g) * scale;
+        previous = g;
+    }
+    out.width = pen;
+    return out;
+}
+
+GlyphBitmap TextMetrics::renderGlyph(const std::string& fontFile, uint32_t glyph, float pixelSize) {
+    std::lock_guard lock(mutex_);
+    Face* face = faceFor(fontFile);
+    GlyphBitmap out;
+    if (!face->face || pixelSize <= 0) {
+        return out;
+    }
+    FT_Face f = face->face;
+    if (FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64)), 72, 72) != 0 ||
+        FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+        return out;
+    }
+    const FT_Bitmap& bitmap = f->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        return out;
+    }
+    out.width = static_cast<int>(bitmap.width);
+    out.height = static_cast<int>(bitmap.rows);
+    out.left = f->glyph->bitmap_left;
+    out.top = f->glyph->bitmap_top;
+    out.coverage.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int row = 0; row < out.height; ++row) {
+        const unsigned char* src = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        std::copy(src, src + out.width, out.coverage.begin() + static_cast<ptrdiff_t>(row) * out.width);
+    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Math.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,30 @@ struct TextLayout {
     float lineHeight = 0;
     float ascender = 0;
     Size size;
+};
+
+// One glyph of a shaped line: its index in the face and the pen position on the baseline, in units
+// from the line's start.
+struct PlacedGlyph {
+    uint32_t glyph = 0;
+    float x = 0;
+};
+
+// A line of text as glyphs of one font file (the file the font name resolved to).
+struct ShapedLine {
+    std::string fontFile;
+    std::vector<PlacedGlyph> glyphs;
+    float width = 0;
+};
+
+// A glyph's coverage (0..255), rows from the top. (left, top) is the bitmap's top-left corner relative
+// to the pen position on the baseline, with top counted upwards.
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    std::vector<uint8_t> coverage;
 };
 
 // Text measurement with FreeType on real font files. A font is named by a file (found through the
@@ -52,6 +77,13 @@ public:
     // Breaks the text at "\n" and, when maxWidth > 0, wherever a line would be wider than maxWidth.
     TextLayout layout(std::string_view utf8, const std::string& font, float size, float maxWidth = 0,
                       LineWrap wrap = LineWrap::Word);
+
+    // Where the glyphs of one laid-out line go: the same advances and kerning that layout() measures,
+    // so a drawing back end puts every glyph where the measurement counted it.
+    ShapedLine shapeLine(std::string_view utf8, const std::string& font, float size);
+    // The coverage bitmap of a glyph of a font file (as shapeLine names it) at a pixel size, unhinted
+    // like the advances. Empty for a face that could not be read.
+    GlyphBitmap renderGlyph(const std::string& fontFile, uint32_t glyph, float pixelSize);
 
     // UTF-8 to code points; every invalid or truncated sequence becomes one U+FFFD.
     static std::u32string decodeUtf8(std::string_view utf8);

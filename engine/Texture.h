@@ -28,11 +28,17 @@ public:
     Size getContentSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
     PixelFormat getPixelFormat() const { return format_; }
 
+    // What a drawing back end keeps with the texture (its decoded pixels), so that it is made once and
+    // goes when the texture goes. Opaque to the engine; main thread only.
+    void setBackendData(std::shared_ptr<const void> data) const { backendData_ = std::move(data); }
+    const std::shared_ptr<const void>& getBackendData() const { return backendData_; }
+
 private:
     std::string path_;
     int width_;
     int height_;
     PixelFormat format_;
+    mutable std::shared_ptr<const void> backendData_;
 };
 
 using TexturePtr = std::shared_ptr<Texture2D>;

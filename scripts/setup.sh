@@ -8,6 +8,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool libpugixml-dev libsqlite3-dev libqrencode-dev libfmt-dev
   libcli11-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libbenchmark-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libfreetype-dev libpng-dev libstb-dev clang libclang-rt-14-dev
+  xvfb xauth
 )
 
 missing=()

@@ -11,4 +11,9 @@ cmake --build --preset debug
 if command -v clang++ >/dev/null 2>&1; then
   bash scripts/fuzz-smoke.sh
 fi
-ctest --preset debug
+# The window's tests draw on a display: without one, a virtual one (Xvfb) serves for the run.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" ctest --preset debug
+else
+  ctest --preset debug
+fi

@@ -1,31 +1,25 @@
-// The desktop program: runs the client headless on the engine's real-time loop.
+// The desktop program: runs the client on the engine's real-time loop, headless or in a window.
 //
 //   morvandel --launch FILE --writable DIR [--platform NAME] [--run-for SECONDS] [--resources DIR]
-//             [--script FILE]
+//             [--script FILE] [--window | --headless]
 //
 // With --script the program is driven by an input script (docs/script.md) as a player would tap.
 
-#include "base/ClientSettings.h"
+#include "base/DesktopProgram.h"
 #include "base/Modules.h"
 #include "base/logger.h"
 #include "base/main.h"
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
 #include "client/plaza/views/HallScript.h"
-#include "engine/Clock.h"
 #include "engine/Director.h"
-#include "engine/FileUtils.h"
 #include "engine/ScriptRunner.h"
-#include "engine/UserDefault.h"
-#include "host/Bridge.h"
-#include "host/DesktopHost.h"
-#include "native/Callbacks.h"
-#include "native/LogAsset.h"
-#include "native/Platform.h"
+#include "engine/render/Renderer.h"
+#include "engine/window/DesktopWindow.h"
+#include "engine/window/ShotCommand.h"
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -50,17 +44,10 @@ std::optional<engine::TargetPlatform> platformByName(const std::string& name) {
     return it->second;
 }
 
-std::string withSlash(std::string path) {
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
-    }
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"morvandel: the card-game client on a headless engine"};
+    CLI::App cli{"morvandel: the card-game client"};
     std::string launchFile;
     std::string writable;
     std::string platformName = "linux";
@@ -73,12 +60,18 @@ int main(int argc, char** argv) {
     cli.add_option("--resources", resources, "folder holding the installed packages (base/res, client/res)");
     std::string scriptFile;
     cli.add_option("--script", scriptFile, "input script that drives the program (docs/script.md)");
+    bool windowed = false;
+    bool headless = false;
+    auto* windowFlag = cli.add_flag("--window", windowed, "draw the scenes in a desktop window and take mouse and keys");
+    cli.add_flag("--headless", headless, "no window (the default)")->excludes(windowFlag);
     CLI11_PARSE(cli, argc, argv);
 
+    std::unique_ptr<engine::window::DesktopWindow> window;
     std::optional<engine::ScriptRunner> script;
     if (!scriptFile.empty()) {
         script.emplace();
         client::addHallScriptCommands(*script);
+        engine::window::addShotCommand(*script, [&window] { return window.get(); });
         std::string error;
         if (!script->load(scriptFile, &error)) {
             std::cerr << "morvandel: script " << scriptFile << ": " << error << "\n";
@@ -92,55 +85,38 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(writable, ec);
-    writable = withSlash(std::filesystem::absolute(writable).lexically_normal().string());
-
-    engine::Clock::instance().reset(engine::Clock::Mode::Real);
-    auto& director = engine::Director::getInstance();
-    director.setTargetPlatform(*platform);
-
-    auto& files = engine::FileUtils::getInstance();
-    files.setResourceRoot(withSlash(std::filesystem::absolute(resources).lexically_normal().string()));
-    files.setWritablePath(writable);
-    engine::UserDefault::getInstance().open(writable);
-    native::setWritableFolder(writable);
-    native::LogAsset::getInstance().init(writable, true, false);
-
-    base::loadClientSettings(launchFile);
-    if (!base::clientSettings().androidHostClass.empty()) {
-        native::setBridgeAndroidClass(base::clientSettings().androidHostClass);
+    engine::render::installRenderTexturePainter();
+    if (windowed && !headless) {
+        window = engine::window::DesktopWindow::open({});
+        if (!window) {
+            std::cerr << "morvandel: no window can be opened (is there a display?)\n";
+            return 1;
+        }
     }
-
-    host::DesktopOptions options;
-    if (const auto launch = host::readLaunchFile(launchFile)) {
-        options.channel = launch->channel;
-        options.androidClass = launch->androidHostClass;
-    }
-    options.writablePath = writable;
-    options.storeWriter = [](const std::string& key, const std::string& value) {
-        engine::UserDefault::getInstance().setString(key, value);
-    };
-    options.noticeRaiser = [](bool foreground) {
-        native::raiseBackgroundNotice(foreground);
-    };
-    auto desktop = std::make_shared<host::DesktopHost>(options);
-    host::installHost(desktop);
-    desktop->start();
+    base::setUpDesktopProgram({launchFile, writable, resources, *platform});
 
     base::registerBaseModules();
     client::registerClientModules();
     base::runMain();
 
     std::function<void()> afterStep;
-    if (script) {
-        afterStep = [&script] { script->onFrame(); };
+    if (script || window) {
+        afterStep = [&script, &window] {
+            if (script) {
+                script->onFrame();
+            }
+            if (window) {
+                window->afterStep();
+            }
+        };
     }
+    auto& director = engine::Director::getInstance();
     const int code = director.runLoop(runFor, afterStep);
     // Ordered shut-down: the scenes (with the game connection the hall owns) and the logon connection
     // close their sockets while the network layer they post to still exists; left to the static
     // destructors, the connection would outlive it.
     director.reset();
+    window.reset();
     client::ClientFrame::reset();
     base::Logger::instance().reset();
     return code;

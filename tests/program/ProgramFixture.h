@@ -56,8 +56,9 @@ protected:
     std::string writable() const { return folder_ / "client"; }
 
     // Runs the program with the script, `@OUT@` in it standing for the test's folder, for at most
-    // `runFor` seconds of its own time; a watchdog kills it `runFor` + 60 s later.
-    ProgramRun runScript(std::string script, double runFor = 120) {
+    // `runFor` seconds of its own time; a watchdog kills it `runFor` + 60 s later. `extra` are more
+    // options for the program.
+    ProgramRun runScript(std::string script, double runFor = 120, const std::vector<std::string>& extra = {}) {
         for (size_t at = script.find("@OUT@"); at != std::string::npos; at = script.find("@OUT@", at)) {
             const std::string folder = folder_.path().substr(0, folder_.path().size() - 1);
             script.replace(at, 5, folder);
@@ -75,6 +76,7 @@ protected:
                                          std::to_string(runFor),
                                          "--script",
                                          scriptFile};
+        args.insert(args.end(), extra.begin(), extra.end());
         ProgramRun run;
         run.exitCode = spawnAndWait(args, logFile, runFor + 60);
         run.log = testsupport::readFile(logFile);
@@ -115,7 +117,7 @@ protected:
         if (tree.value("name", "") == name) {
             return &tree;
         }
-        // The children in place (a copy would leave the result pointing into freed memory).
+        // Into the tree itself (not a copy of its children), so the node found stays valid.
         if (const auto it = tree.find("children"); it != tree.end() && it->is_array()) {
             for (const auto& child : *it) {
                 if (const auto* found = findShown(child, name)) {
