@@ -13,6 +13,7 @@
 #include "client/plaza/views/layer/plaza/AccountScreens.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
 #include "client/plaza/views/layer/plaza/ServiceScreenModules.h"
+#include "client/plaza/views/layer/plaza/WalletModules.h"
 #include "client/public/PublicModules.h"
 
 #include <functional>
@@ -53,6 +54,7 @@ void registerClientModules() {
     registerPublicModules();
     registerHallModules();
     registerGameListModules();
+    registerWalletModules();
     registerAccountScreens();
     registerServiceScreenModules();
 }

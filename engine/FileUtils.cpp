@@ -104,11 +104,13 @@ void FileUtils::reset() {
     searchPaths_.clear();
     beforeRename_ = nullptr;
     missingNotice_ = true;
+    filesChanged();
 }
 
 void FileUtils::setResourceRoot(const std::string& path) {
     std::lock_guard lock(mutex_);
     resourceRoot_ = withSlash(isAbsolute(path) ? path : currentFolder() + path);
+    filesChanged();
 }
 
 std::string FileUtils::getResourceRoot() const {
@@ -146,6 +148,7 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     for (const auto& p : paths) {
         searchPaths_.push_back(normalizeLocked(p));
     }
+    filesChanged();
 }
 
 void FileUtils::addSearchPath(const std::string& path) {
@@ -154,6 +157,7 @@ void FileUtils::addSearchPath(const std::string& path) {
     if (std::find(searchPaths_.begin(), searchPaths_.end(), entry) == searchPaths_.end()) {
         searchPaths_.push_back(std::move(entry));
     }
+    filesChanged();
 }
 
 void FileUtils::insertSearchPathFront(const std::string& path) {
@@ -161,11 +165,13 @@ void FileUtils::insertSearchPathFront(const std::string& path) {
     std::string entry = normalizeLocked(path);
     std::erase(searchPaths_, entry);
     searchPaths_.insert(searchPaths_.begin(), std::move(entry));
+    filesChanged();
 }
 
 void FileUtils::removeSearchPath(const std::string& path) {
     std::lock_guard lock(mutex_);
     std::erase(searchPaths_, normalizeLocked(path));
+    filesChanged();
 }
 
 std::string FileUtils::resolve(const std::string& name, bool wantDirectory) const {
@@ -216,6 +222,10 @@ std::string FileUtils::fullPathForDirectory(const std::string& name) const {
     return found.empty() ? found : withSlash(found);
 }
 
+std::string FileUtils::findFile(const std::string& name) const {
+    return resolve(name, false);
+}
+
 bool FileUtils::isFileExist(const std::string& name) const {
     return !resolve(name, false).empty();
 }
@@ -239,7 +249,9 @@ bool FileUtils::removeFile(const std::string& path) const {
     if (ec || !fs::exists(status) || fs::is_directory(status)) {
         return false;
     }
-    return fs::remove(path, ec) && !ec;
+    const bool removed = fs::remove(path, ec) && !ec;
+    filesChanged();
+    return removed;
 }
 
 bool FileUtils::removeDirectory(const std::string& path) const {
@@ -250,6 +262,7 @@ bool FileUtils::removeDirectory(const std::string& path) const {
     }
     // remove_all removes symbolic links themselves and never descends through them.
     fs::remove_all(folder, ec);
+    filesChanged();
     if (ec) {
         log(LogLevel::Warn, "could not remove folder \"" + folder + "\": " + ec.message());
         return false;
@@ -260,6 +273,7 @@ bool FileUtils::removeDirectory(const std::string& path) const {
 bool FileUtils::renameFile(const std::string& oldPath, const std::string& newPath) const {
     std::error_code ec;
     fs::rename(oldPath, newPath, ec);
+    filesChanged();
     return !ec;
 }
 
@@ -363,6 +377,7 @@ bool FileUtils::writeBytes(const char* data, size_t size, const std::string& ful
         ::unlink(temp.c_str());
         return false;
     }
+    filesChanged();
     syncFolder(folder);
     return true;
 }

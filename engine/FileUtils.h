@@ -17,7 +17,8 @@ namespace engine {
 //
 // Search paths are kept as absolute folder paths ending with "/": a relative entry is taken to lie
 // under the resource root. The resource root itself is searched after the listed entries (unless it is
-// listed). Lookups are not cached: a file written or deleted is seen by the next lookup.
+// listed). Lookups here are not cached: a file written or deleted is seen by the next lookup. Callers
+// that remember lookups (resolveMediaPath) forget them when lookupGeneration() changes.
 //
 // Thread-safe: background loaders may resolve names while the main thread changes the list.
 class FileUtils {
@@ -51,6 +52,15 @@ public:
 
     // An absolute name as it stands; else the first search path holding a file of that name, else "".
     std::string fullPathForFilename(const std::string& name) const;
+    // The file a name stands for (an absolute name only when it is a file), "" when there is none;
+    // writes nothing to the log.
+    std::string findFile(const std::string& name) const;
+
+    // Changes whenever a lookup may give another answer: the search paths or the resource root changed,
+    // or the program wrote, renamed or removed a file, through this class or elsewhere (writers outside
+    // it call filesChanged()). Thread-safe.
+    uint64_t lookupGeneration() const { return lookupGeneration_.load(std::memory_order_acquire); }
+    void filesChanged() const { lookupGeneration_.fetch_add(1, std::memory_order_acq_rel); }
     // The same for folders (a trailing "/" on the result).
     std::string fullPathForDirectory(const std::string& name) const;
 
@@ -105,6 +115,7 @@ private:
     std::vector<std::string> searchPaths_;
     BeforeRenameHook beforeRename_;
     std::atomic<bool> missingNotice_{true};
+    mutable std::atomic<uint64_t> lookupGeneration_{0};
 };
 
 } // namespace engine

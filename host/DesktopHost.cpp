@@ -1,5 +1,6 @@
 #include "host/DesktopHost.h"
 
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "host/Callbacks.h"
 
@@ -45,6 +46,7 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
         }
     }
     std::filesystem::rename(tmp, path, ec);
+    engine::FileUtils::getInstance().filesChanged();
     return !ec;
 }
 

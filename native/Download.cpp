@@ -1,6 +1,7 @@
 #include "native/Download.h"
 
 #include "engine/Completions.h"
+#include "engine/FileUtils.h"
 #include "engine/Guard.h"
 #include "engine/Log.h"
 #include "native/CurlWorker.h"
@@ -98,6 +99,7 @@ public:
             if (flushed) {
                 fs::rename(temp_, target_, ec);
                 ownsTemp_ = ownsTemp_ && ec;
+                engine::FileUtils::getInstance().filesChanged();
             }
             sub = (flushed && !ec) ? CURLE_OK : CURLE_WRITE_ERROR;
         }

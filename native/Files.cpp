@@ -1,5 +1,7 @@
 #include "native/Files.h"
 
+#include "engine/FileUtils.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +46,7 @@ bool writeAtomic(const std::filesystem::path& target, std::span<const uint8_t> b
     if (ok) {
         std::filesystem::rename(temp, target, ec);
         ok = !ec;
+        engine::FileUtils::getInstance().filesChanged();
     }
     if (!ok) {
         std::filesystem::remove(temp, ec);

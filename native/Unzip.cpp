@@ -1,6 +1,7 @@
 #include "native/Unzip.h"
 
 #include "engine/Completions.h"
+#include "engine/FileUtils.h"
 #include "engine/Guard.h"
 #include "engine/Log.h"
 #include "engine/Workers.h"
@@ -242,7 +243,9 @@ bool unzipArchive(const std::string& archive, const std::string& folder) {
         refuse(archive, "cannot make the target folder");
         return false;
     }
-    if (!moveInto(check.entries, staging.path, target, why)) {
+    const bool moved = moveInto(check.entries, staging.path, target, why);
+    engine::FileUtils::getInstance().filesChanged();
+    if (!moved) {
         refuse(archive, why + " (the folder is partly updated)");
         return false;
     }

@@ -180,6 +180,10 @@ void getRoomInfo(ReplyCallback cb);
 // The caller's complete parameter text (routes "bindzfb", "bindbank"): (true, reply) when data's `valid`
 // is true, else (false, reply or null).
 void bindWithdrawInfo(const std::string& parameters, ReplyCallback cb);
+// The signature pair of a call whose parameter text the caller builds: "time=" the device clock in
+// whole seconds, "&", the key ("signature" or "signa"), "=" and the request signature for that time;
+// nothing before a logon.
+std::optional<std::string> signedTimeParameters(const std::string& signatureKey = "signature");
 // (true) when the reply's `ref` is "SUCCESS"; (false, its `message`) for another `ref`; (false, "Failed to
 // send. Please check the network") without one. Type 2 registering, 1 forgotten password, 0 binding.
 void sendGetCode(const std::string& mobile, int type, MessageCallback cb);

@@ -440,6 +440,14 @@ void bindWithdrawInfo(const std::string& parameters, ReplyCallback cb) {
     });
 }
 
+std::optional<std::string> signedTimeParameters(const std::string& signatureKey) {
+    const auto signature = signNow();
+    if (!signature) {
+        return std::nullopt;
+    }
+    return "time=" + signature->time + "&" + signatureKey + "=" + signature->value;
+}
+
 void getShareText(ReplyCallback cb) {
     get("/interface", Params().add("route", "getsharetext"), wholeReply(std::move(cb)));
 }

@@ -277,15 +277,22 @@ public:
 
     // The logon scene's part: a guest logon to its end on the running logon stage.
     void logonAsGuest() {
+        logonWith([] { logon().sendVisitor(); }, base::clientSettings().guestMarker);
+    }
+    // An account logon (the password in clear) to its end on the running logon stage.
+    void logonAsAccount(const std::string& account, const std::string& password) {
+        logonWith([&] { logon().sendLogon(account, password); }, password);
+    }
+    void logonWith(const std::function<void()>& send, const std::string& password) {
         auto stage = base::ViewBase::make<LogonStage>(*app, "LogonStage");
         stage->showWithScene();
         director.step(0);
         logon().setViewCallBack([this](int code, const json&) { logonCodes.push_back(code); });
         logon().reSetAndLogin();
         ASSERT_TRUE(waitCode(client::CONNECT_OK));
-        logon().sendVisitor();
+        send();
         ASSERT_TRUE(waitCode(client::SUCCESS_LOGIN));
-        GlobalUserItem().szPassword = base::clientSettings().guestMarker;
+        GlobalUserItem().szPassword = password;
         ASSERT_TRUE(GlobalUserItem().dwUserID);
     }
 
@@ -299,6 +306,10 @@ public:
     // (unless asked not to) closes the notice that pops up over the game list.
     void enterHall(bool closeNotice = true) {
         logonAsGuest();
+        enterHallLoggedOn(closeNotice);
+    }
+    // The same after a logon the test has made itself.
+    void enterHallLoggedOn(bool closeNotice = true) {
         std::shared_ptr<base::ViewBase> view;
         try {
             view = app->enterSceneEx(base::appdf().CLIENT_SRC + "plaza.views.HallScene", "FADE", 1);

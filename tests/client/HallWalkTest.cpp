@@ -20,12 +20,6 @@ namespace screens = client::screens;
 const std::set<std::string> kNotBuiltYet = {
     // Wallet screens.
     screens::ShopLayer,
-    screens::ExchangeLayer,
-    screens::BankLayer,
-    screens::FreeGoldLayer,
-    screens::FirstReChargeGiftLayer,
-    "plaza.views.layer.plaza.BindAlipayLayer",
-    "plaza.views.layer.plaza.BindBankLayer",
     // Account and notice screens.
     screens::NoticeLayer,
     screens::UserInfoLayer,

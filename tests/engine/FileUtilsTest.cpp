@@ -1,10 +1,13 @@
 #include "engine/FileUtils.h"
 
+#include "engine/MediaFiles.h"
 #include "tests/engine/ServiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -133,6 +136,43 @@ TEST_F(FileUtilsTest, LookupsAreNotCached) {
     EXPECT_TRUE(files().removeFile(root / "writable/late.txt"));
     EXPECT_FALSE(files().isFileExist("late.txt"));
     EXPECT_EQ(files().getFileSize("late.txt"), -1);
+}
+
+TEST_F(FileUtilsTest, MediaLookupsAreRememberedUntilTheSearchPathsOrTheProgramsFilesChange) {
+    files().setMissingFileNotice(false);
+    const std::string writable = root.path() + "writable/";
+    const std::string other = root.path() + "other/";
+    fs::create_directories(other);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const std::vector<Case> cases = {
+        {"search paths set", [&] { files().setSearchPaths({writable}); }},
+        {"search path added", [&] { files().addSearchPath(other); }},
+        {"search path put first", [&] { files().insertSearchPathFront(other); }},
+        {"search path removed", [&] { files().removeSearchPath(other); }},
+        {"resource root set", [&] { files().setResourceRoot(root.path() + "res"); }},
+        {"a file written", [&] { files().writeStringToFile("x", writable + "unrelated.txt"); }},
+        {"a file renamed", [&] { files().renameFile(writable + "unrelated.txt", writable + "moved.txt"); }},
+        {"a file removed", [&] { files().removeFile(writable + "moved.txt"); }},
+        {"told by another writer", [&] { files().filesChanged(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        files().setSearchPaths({writable});
+        fs::remove(writable + "late.png");
+        EXPECT_EQ(engine::resolveMediaPath("late.png"), "");
+        // Written behind the program's back: the miss is remembered.
+        writeFile(writable + "late.png", "png");
+        EXPECT_EQ(engine::resolveMediaPath("late.png"), "");
+        c.apply();
+        EXPECT_EQ(engine::resolveMediaPath("late.png"), writable + "late.png");
+    }
+    // The program's own write of the very file is seen at once.
+    EXPECT_EQ(engine::resolveMediaPath("own.png"), "");
+    EXPECT_TRUE(files().writeStringToFile("png", writable + "own.png"));
+    EXPECT_EQ(engine::resolveMediaPath("own.png"), writable + "own.png");
 }
 
 TEST_F(FileUtilsTest, FilesAndFoldersAreToldApart) {

@@ -200,6 +200,7 @@ void ManifestUpdater::onServerManifest(const std::string* text, bool decoded,
         }
         std::error_code ec;
         fs::remove(folderOf(entry.path) + entry.name, ec);
+        engine::FileUtils::getInstance().filesChanged();
     }
 
     // New files and files whose digest text changed, in manifest order.
@@ -386,6 +387,7 @@ void ManifestUpdater::install(size_t index, const std::string& received) {
         return;
     }
     fs::rename(received, folderOf(entry.path) + entry.name, ec);
+    engine::FileUtils::getInstance().filesChanged();
     if (ec) {
         fs::remove(received, ec);
         inFlight_.erase(flight);

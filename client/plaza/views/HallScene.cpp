@@ -301,23 +301,7 @@ void HallScene::wireButton(const std::shared_ptr<engine::Node>& node, int tag) {
 }
 
 void HallScene::wirePlainButton(const std::shared_ptr<engine::Node>& node, std::function<void()> onRelease) {
-    auto widget = std::dynamic_pointer_cast<engine::Widget>(node);
-    if (!widget) {
-        return;
-    }
-    widget->setTouchEnabled(true);
-    widget->addTouchEventListener(
-        [onRelease = std::move(onRelease)](engine::Widget* sender, engine::Widget::TouchEventType type) {
-            using Type = engine::Widget::TouchEventType;
-            if (type == Type::Began) {
-                sender->setScale(static_cast<float>(YL::btscale));
-            } else if (type == Type::Canceled) {
-                sender->setScale(1);
-            } else if (type == Type::Ended) {
-                sender->setScale(1);
-                onRelease();
-            }
-        });
+    plaza::onPress(node, [onRelease = std::move(onRelease)](engine::Widget*) { onRelease(); }, plaza::Click::Silent);
 }
 
 void HallScene::buildBars() {

@@ -17,6 +17,7 @@
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/HallScenePrivate.h"
+#include "client/plaza/views/layer/plaza/WalletKit.h"
 #include "engine/Actions.h"
 #include "engine/CSLoader.h"
 #include "engine/ClippingNode.h"
@@ -31,8 +32,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <map>
 
 namespace client {
@@ -306,12 +305,7 @@ void HallScene::showFirstRecharge(const std::shared_ptr<engine::Node>& list,
     // Seconds left; a count beyond what the clock text can hold is no offer.
     const double endTime = static_cast<double>(
         base::wholeWithin(json::number(offer, "endTime").value_or(0), 0, kMaxOfferSeconds).value_or(0));
-    // ((reward + minimum) / minimum - 1) x 100, rounded up; computed as reward x 100 / minimum so that
-    // the rounding up does not catch the floating-point remainder of the division (10 on 100 is 10 %).
-    const long long percent = minimum > 0 ? base::wholeWithin(std::ceil(reward * 100.0 / minimum - 1e-9),
-                                                              LLONG_MIN / 2, LLONG_MAX / 2)
-                                                .value_or(0)
-                                          : 0;
+    const long long percent = plaza::firstRechargeBonus(reward, minimum);
     if (!GlobalSwitch().getValue("plaza_btn_firstRecharge") || endTime <= 0) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "base/app/models/AppDF.h"
 #include "base/logger.h"
+#include "client/plaza/views/HallScene.h"
 
 #include <map>
 #include <stdexcept>
@@ -78,6 +79,21 @@ std::shared_ptr<engine::Node> createGameLayer(const std::string& moduleName,
         return nullptr;
     }
     return it->second(std::move(gameFrame), std::move(hall), std::move(enterCallback));
+}
+
+base::ModuleInfo screenModuleInfo(const std::string& name, std::function<void()> load) {
+    base::ModuleInfo info;
+    info.name = name;
+    info.load = std::move(load);
+    return info;
+}
+
+std::shared_ptr<HallScene> hallOf(const std::shared_ptr<base::ViewBase>& scene, const char* screen) {
+    auto hall = std::dynamic_pointer_cast<HallScene>(scene);
+    if (!hall) {
+        base::print{screen, "is made for the hall only"};
+    }
+    return hall;
 }
 
 std::string clientModule(const std::string& relative) {

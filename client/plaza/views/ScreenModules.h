@@ -59,6 +59,12 @@ using GameLayerFactory = std::function<std::shared_ptr<engine::Node>(
 // second registration replaces the first.
 void registerScreenModule(base::ModuleInfo module, ScreenFactory factory);
 void registerGameLayerModule(base::ModuleInfo module, GameLayerFactory factory);
+// The module entry of a screen: its name and its body (run once, when the module is first loaded).
+base::ModuleInfo screenModuleInfo(const std::string& name, std::function<void()> load = {});
+// The owner scene as the hall, or null (with a log line naming the screen) when the screen is asked
+// for by another scene.
+std::shared_ptr<HallScene> hallOf(const std::shared_ptr<base::ViewBase>& scene, const char* screen);
+
 // Forgets a factory (tests).
 void unregisterScreenModule(const std::string& name);
 
@@ -95,6 +101,8 @@ inline constexpr const char* FreeGoldLayer = "plaza.views.layer.plaza.FreeGoldLa
 inline constexpr const char* CheckinLayer = "plaza.views.layer.plaza.CheckinLayer";
 inline constexpr const char* FirstReChargeGiftLayer = "plaza.views.layer.plaza.FirstReChargeGiftLayer";
 inline constexpr const char* BroadcastLayer = "plaza.views.layer.plaza.BroadcastLayer";
+inline constexpr const char* BindAlipayLayer = "plaza.views.layer.plaza.BindAlipayLayer";
+inline constexpr const char* BindBankLayer = "plaza.views.layer.plaza.BindBankLayer";
 } // namespace screens
 
 // The full module name of a hall screen: CLIENT_SRC of appdf followed by the relative name.

@@ -11,6 +11,7 @@
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/LogonScene.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/Button.h"
 #include "engine/CheckBox.h"
 #include "engine/EditBox.h"
@@ -157,28 +158,12 @@ void LogonView::addBtnCallBack(const std::shared_ptr<engine::Widget>& button, st
 
 std::shared_ptr<engine::EditBox> LogonView::setEditBox(const std::shared_ptr<engine::Node>& field,
                                                        const EditOptions& options) {
-    if (!field || !field->getParent()) {
-        return nullptr;
-    }
-    auto box = engine::EditBox::create(field->getContentSize());
-    box->setAnchorPoint(field->getAnchorPoint());
-    box->setPosition(field->getPosition());
-    box->setName(field->getName());
-    if (auto text = std::dynamic_pointer_cast<engine::TextField>(field)) {
-        box->setFontSize(text->getFontSize());
-        box->setPlaceholderFontSize(text->getFontSize());
-    }
-    box->setMaxLength(options.maxLength);
-    box->setInputFlag(options.password ? engine::EditBox::InputFlag::Password
-                                       : engine::EditBox::InputFlag::Plain);
-    box->setPlaceHolder(options.placeholder);
-    box->setInputMode(options.numeric ? engine::EditBox::InputMode::Numeric
-                                      : engine::EditBox::InputMode::SingleLine);
-    auto* parent = field->getParent();
-    const int z = field->getLocalZOrder();
-    field->removeFromParent();
-    parent->addChild(box, z);
-    return box;
+    plaza::EditSpec edit;
+    edit.placeholder = options.placeholder;
+    edit.maxLength = options.maxLength;
+    edit.flag = options.password ? engine::EditBox::InputFlag::Password : engine::EditBox::InputFlag::Plain;
+    edit.mode = options.numeric ? engine::EditBox::InputMode::Numeric : engine::EditBox::InputMode::SingleLine;
+    return plaza::replaceTextField(field, edit);
 }
 
 // --- The unwired panels --------------------------------------------------------------------------------

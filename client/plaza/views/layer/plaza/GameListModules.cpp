@@ -85,21 +85,6 @@ private:
     std::weak_ptr<HallScene> hall_;
 };
 
-std::shared_ptr<HallScene> hallOf(const std::shared_ptr<base::ViewBase>& scene, const char* page) {
-    auto hall = std::dynamic_pointer_cast<HallScene>(scene);
-    if (!hall) {
-        base::print{page, "is made for the hall only"};
-    }
-    return hall;
-}
-
-base::ModuleInfo moduleNamed(const std::string& name, std::function<void()> load = {}) {
-    base::ModuleInfo info;
-    info.name = name;
-    info.load = std::move(load);
-    return info;
-}
-
 } // namespace
 
 std::shared_ptr<HallPages> hallPages(const std::shared_ptr<HallScene>& hall) {
@@ -107,7 +92,7 @@ std::shared_ptr<HallPages> hallPages(const std::shared_ptr<HallScene>& hall) {
 }
 
 void registerGameListModules() {
-    registerScreenModule(moduleNamed(RoomListLayer::kModuleName, &RoomListLayer::loadModule),
+    registerScreenModule(screenModuleInfo(RoomListLayer::kModuleName, &RoomListLayer::loadModule),
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, "the game list");
@@ -117,7 +102,7 @@ void registerGameListModules() {
                              const bool* quick = std::any_cast<bool>(&args.param);
                              return RoomListLayer::create(hallPages(hall), quick && *quick);
                          });
-    registerScreenModule(moduleNamed(roomex::RoomLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(roomex::RoomLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, "the room page");
@@ -130,7 +115,7 @@ void registerGameListModules() {
                              }
                              return roomex::RoomLayer::create(hallPages(hall), std::move(game));
                          });
-    registerScreenModule(moduleNamed(roomstrip::RoomLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(roomstrip::RoomLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, "the room strip");
