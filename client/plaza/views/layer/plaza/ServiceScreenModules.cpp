@@ -1,7 +1,6 @@
 #include "client/plaza/views/layer/plaza/ServiceScreenModules.h"
 
 #include "base/ModuleRegistry.h"
-#include "base/logger.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/LogonScene.h"
@@ -20,18 +19,7 @@ namespace client {
 namespace {
 
 void registerAs(const char* moduleName, ScreenFactory factory) {
-    base::ModuleInfo info;
-    info.name = moduleName;
-    registerScreenModule(std::move(info), std::move(factory));
-}
-
-// The hall a screen is made for; null (with a log line) for any other scene.
-std::shared_ptr<HallScene> hallOf(const std::shared_ptr<base::ViewBase>& scene, const char* screen) {
-    auto hall = std::dynamic_pointer_cast<HallScene>(scene);
-    if (!hall) {
-        base::print{screen, "is made for the hall only"};
-    }
-    return hall;
+    registerScreenModule(screenModuleInfo(moduleName), std::move(factory));
 }
 
 // A screen made with the hall only.
