@@ -198,9 +198,12 @@ void BM_RawSocketEcho(benchmark::State& state) {
 }
 
 // The same through the client socket: frames queued with sendData, answers taken on the "main" thread
-// (this one) in completion phases run as soon as something waits.
+// (this one) in completion phases run as soon as something waits. Arguments: requests in flight;
+// whether the main thread sleeps until a completion wakes it (0) or spins on the queue (1), which
+// leaves the wake-up out.
 void BM_ClientSocketEcho(benchmark::State& state) {
     const int inFlight = static_cast<int>(state.range(0));
+    const bool spin = state.range(1) != 0;
     auto& completions = engine::Completions::instance();
     completions.clear();
     int answers = 0;
@@ -233,7 +236,12 @@ void BM_ClientSocketEcho(benchmark::State& state) {
             socket->sendData(packet);
         }
         while (answers < inFlight && connected) {
-            completions.waitForWork(std::chrono::milliseconds(100));
+            if (spin) {
+                while (completions.pending() == 0) {
+                }
+            } else {
+                completions.waitForWork(std::chrono::milliseconds(100));
+            }
             completions.run();
         }
     }
@@ -243,7 +251,7 @@ void BM_ClientSocketEcho(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawSocketEcho)->ArgName("inflight")->Arg(1)->Arg(16)->UseRealTime();
-BENCHMARK(BM_ClientSocketEcho)->ArgName("inflight")->Arg(1)->Arg(16)->UseRealTime();
+BENCHMARK(BM_ClientSocketEcho)->ArgNames({"inflight", "spin"})->ArgsProduct({{1, 16}, {0, 1}})->UseRealTime();
 
 } // namespace
 

@@ -9,8 +9,8 @@
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace native {
@@ -76,13 +76,15 @@ CmdDataPtr connectEvent() {
 namespace detail {
 
 // One connection attempt and its link, living on the network thread. Every member is touched only
-// there; `post_` hands events to the main thread.
+// there, except the outbox, which the main thread fills; `post_` hands events to the main thread, every
+// frame of one read in one batch.
 struct Link : std::enable_shared_from_this<Link> {
-    using Post = std::function<void(CmdDataPtr)>;
+    using Post = std::function<void(std::vector<CmdDataPtr>)>;
     using Clock = std::chrono::steady_clock;
 
     Link(asio::io_context& io, Post post, Ms connectTimeout, Ms idleLimit, bool noDelay)
-        : resolver_(io)
+        : io_(io)
+        , resolver_(io)
         , socket_(io)
         , connectTimer_(io)
         , idleTimer_(io)
@@ -101,7 +103,7 @@ struct Link : std::enable_shared_from_this<Link> {
                 }
             });
         }
-        writes_.push_back(std::move(validation));
+        pending_ = std::move(validation);
         resolver_.async_resolve(
             host, std::to_string(port),
             [self](const asio::error_code& ec, const asio::ip::tcp::resolver::results_type& results) {
@@ -127,14 +129,22 @@ struct Link : std::enable_shared_from_this<Link> {
             });
     }
 
-    void send(std::vector<uint8_t> bytes) {
-        if (closed_) {
-            return;
+    // Main thread: queues one frame. Frames queued before the network thread next looks are written
+    // together, in one send, and cost one hand-over between the threads.
+    bool queue(uint16_t main, uint16_t sub, std::span<const uint8_t> body) {
+        bool wake = false;
+        {
+            std::lock_guard lock(outMutex_);
+            if (!frame::append(outbox_, main, sub, body)) {
+                return false;
+            }
+            wake = !flushPosted_;
+            flushPosted_ = true;
         }
-        writes_.push_back(std::move(bytes));
-        if (!writing_) {
-            writeNext();
+        if (wake) {
+            asio::post(io_, [self = shared_from_this()] { self->flush(); });
         }
+        return true;
     }
 
     void setNoDelay(bool on) {
@@ -172,7 +182,7 @@ private:
             return;
         }
         closed_ = true;
-        post_(errorEvent(reason));
+        post_({errorEvent(reason)});
         shutdown();
     }
 
@@ -183,7 +193,22 @@ private:
         idleTimer_.cancel();
         socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
         socket_.close(ec);
-        writes_.clear();
+        pending_.clear();
+    }
+
+    // Takes what the main thread queued.
+    void flush() {
+        {
+            std::lock_guard lock(outMutex_);
+            flushPosted_ = false;
+            if (!closed_) {
+                pending_.insert(pending_.end(), outbox_.begin(), outbox_.end());
+            }
+            outbox_.clear();
+        }
+        if (!writing_) {
+            writeNext();
+        }
     }
 
     void applyNoDelay() {
@@ -191,14 +216,17 @@ private:
         socket_.set_option(asio::ip::tcp::no_delay(noDelay_), ec);
     }
 
+    // Writes everything pending in one go; what is queued meanwhile goes in the next.
     void writeNext() {
-        if (closed_ || writes_.empty()) {
+        if (closed_ || pending_.empty() || !socket_.is_open()) {
             writing_ = false;
             return;
         }
         writing_ = true;
+        writingNow_.swap(pending_);
+        pending_.clear();
         auto self = shared_from_this();
-        asio::async_write(socket_, asio::buffer(writes_.front()), [self](const asio::error_code& ec, size_t) {
+        asio::async_write(socket_, asio::buffer(writingNow_), [self](const asio::error_code& ec, size_t) {
             if (self->closed_) {
                 return;
             }
@@ -206,7 +234,7 @@ private:
                 self->fail(frame::kReasonSendFail);
                 return;
             }
-            self->writes_.pop_front();
+            self->writingNow_.clear();
             if (!self->linkUp_) {
                 self->onLinkUp(); // the validation frame is out
             }
@@ -217,7 +245,7 @@ private:
     void onLinkUp() {
         linkUp_ = true;
         connectTimer_.cancel();
-        post_(connectEvent());
+        post_({connectEvent()});
         lastReceive_ = Clock::now();
         if (idleLimit_.count() > 0) {
             armIdle(idleLimit_);
@@ -254,12 +282,19 @@ private:
             self->lastReceive_ = Clock::now();
             const bool good = self->decoder_.feed(std::span<const uint8_t>(self->buffer_.data(), n));
             // Frames that came whole before a malformed one are still delivered, in order.
+            std::vector<CmdDataPtr> batch;
             while (auto f = self->decoder_.next()) {
                 if (f->main == frame::kLinkMain) {
+                    if (!batch.empty()) {
+                        self->post_(std::move(batch));
+                    }
                     self->fail(frame::kReasonBadFrame);
                     return;
                 }
-                self->post_(CCmd_Data::fromBody(f->main, f->sub, std::move(f->body)));
+                batch.push_back(CCmd_Data::fromBody(f->main, f->sub, std::move(f->body)));
+            }
+            if (!batch.empty()) {
+                self->post_(std::move(batch));
             }
             if (!good) {
                 self->fail(frame::kReasonBadFrame);
@@ -269,6 +304,7 @@ private:
         });
     }
 
+    asio::io_context& io_;
     asio::ip::tcp::resolver resolver_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer connectTimer_;
@@ -280,9 +316,13 @@ private:
     bool linkUp_ = false;
     bool closed_ = false;
     bool writing_ = false;
-    std::deque<std::vector<uint8_t>> writes_;
+    std::vector<uint8_t> pending_;    // to write next
+    std::vector<uint8_t> writingNow_; // under way
+    std::mutex outMutex_;
+    std::vector<uint8_t> outbox_; // guarded by outMutex_
+    bool flushPosted_ = false;    // guarded by outMutex_
     frame::Decoder decoder_;
-    std::array<uint8_t, 8192> buffer_{};
+    std::array<uint8_t, 32768> buffer_{};
     Clock::time_point lastReceive_{};
 };
 
@@ -322,9 +362,14 @@ bool CClientSocket::connectSocket(const std::string& host, int port, const std::
     dropLink();
     const uint64_t generation = ++generation_;
     std::weak_ptr<CClientSocket> weak = weak_from_this();
-    auto post = [weak, generation](CmdDataPtr packet) {
-        engine::Completions::instance().post([weak, generation, packet = std::move(packet)] {
-            if (auto self = weak.lock()) {
+    auto post = [weak, generation](std::vector<CmdDataPtr> packets) {
+        engine::Completions::instance().post([weak, generation, packets = std::move(packets)] {
+            // Each is delivered only while the socket lives and takes it: a callback may release it.
+            for (const auto& packet : packets) {
+                auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
                 self->deliver(generation, packet);
             }
         });
@@ -342,13 +387,7 @@ bool CClientSocket::sendData(const CmdDataPtr& packet) {
     if (state_ != State::Connected || !packet || !link_ || packet->getmain() == frame::kLinkMain) {
         return false;
     }
-    auto bytes = frame::encode(packet->getmain(), packet->getsub(), packet->body());
-    if (!bytes) {
-        return false;
-    }
-    asio::post(Network::instance().io(),
-               [link = link_, b = std::move(*bytes)]() mutable { link->send(std::move(b)); });
-    return true;
+    return link_->queue(packet->getmain(), packet->getsub(), packet->body());
 }
 
 void CClientSocket::relaseSocket() {

@@ -26,18 +26,26 @@ uint8_t checkByte(std::span<const uint8_t> header7, std::span<const uint8_t> bod
 }
 
 std::optional<std::vector<uint8_t>> encode(uint16_t main, uint16_t sub, std::span<const uint8_t> body) {
-    if (body.size() > kMaxBodySize) {
-        return std::nullopt;
-    }
     std::vector<uint8_t> out;
     out.reserve(kHeaderSize + body.size());
+    if (!append(out, main, sub, body)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool append(std::vector<uint8_t>& out, uint16_t main, uint16_t sub, std::span<const uint8_t> body) {
+    if (body.size() > kMaxBodySize) {
+        return false;
+    }
+    const size_t at = out.size();
     putWord(out, static_cast<uint16_t>(kHeaderSize + body.size()));
     putWord(out, main);
     putWord(out, sub);
     out.push_back(kVersion);
-    out.push_back(checkByte(std::span(out.data(), 7), body));
+    out.push_back(checkByte(std::span(out.data() + at, 7), body));
     out.insert(out.end(), body.begin(), body.end());
-    return out;
+    return true;
 }
 
 std::vector<uint8_t> encodeValidation(const std::string& text) {

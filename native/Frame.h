@@ -44,6 +44,8 @@ uint8_t checkByte(std::span<const uint8_t> header7, std::span<const uint8_t> bod
 
 // Encodes one frame; gives nothing when the body is longer than kMaxBodySize.
 std::optional<std::vector<uint8_t>> encode(uint16_t main, uint16_t sub, std::span<const uint8_t> body);
+// Encodes one frame at the end of `out`; false (and `out` unchanged) when the body is too long.
+bool append(std::vector<uint8_t>& out, uint16_t main, uint16_t sub, std::span<const uint8_t> body);
 
 // The validation frame: the text's bytes (ASCII) as the body of (kLinkMain, kValidationSub).
 std::vector<uint8_t> encodeValidation(const std::string& text);

@@ -21,6 +21,7 @@ public:
     static void SetUpTestSuite() { startPlatform(true); }
 
     void SetUp() override {
+        platformNow = kPlatformStart;
         HallTest::SetUp();
         client::registerAccountScreens();
         // The packages carry no sounds: these stand for the ones the screens play.
@@ -51,6 +52,12 @@ public:
 
     // Steps the platform's clock.
     static void advancePlatform(int64_t seconds) { platformNow += seconds; }
+
+    // The carried score the platform keeps for the player.
+    double storedScore() { return platform.accounts().wallet(userId()).score; }
+
+    // Waits for every HTTP reply on its way to be delivered.
+    void replies() { settle(); }
 };
 
 } // namespace hallaccount

@@ -21,14 +21,11 @@ const std::set<std::string> kNotBuiltYet = {
     // Wallet screens.
     screens::ShopLayer,
     // Account and notice screens.
-    screens::NoticeLayer,
     screens::UserInfoLayer,
-    screens::CheckinLayer,
     screens::BindingLayer,
     screens::BindingGiftLayer,
     "plaza.views.layer.plaza.ChangeHeadLayerEx",
     "plaza.views.layer.plaza.ModifyNickNameLayer",
-    "plaza.views.layer.plaza.FirstgameLayer",
 };
 
 bool registered(const std::string& relative) {
@@ -135,7 +132,7 @@ TEST_F(HallWalkTest, EveryPageAndPopupTheHallOpensHasAScreenInTheProductsModuleT
          {}},
         {"check-in icon",
          screens::CheckinLayer,
-         [](HallWalkTest& t) {
+              [](HallWalkTest& t) {
              auto button = path(t.hall->_AreaTop, {"checkinGiftIcon", "btn"});
              ASSERT_TRUE(button) << "the platform offers the check-in";
              t.tap(button);

@@ -192,6 +192,77 @@ TEST_F(ClientSocketTest, PeerCloseIsReportedOnce) {
     EXPECT_FALSE(socket->isConnected());
 }
 
+TEST_F(ClientSocketTest, ManyFramesAtOnceArriveWholeAndInOrderBothWays) {
+    FrameServer server;
+    auto socket = makeSocket();
+    auto conn = connectTo(server, *socket);
+    ASSERT_TRUE(conn);
+    auto sizeOf = [](size_t i) { return i % 7 == 0 ? nf::kMaxBodySize : (i * 97) % 600; };
+
+    // Queued in one go by the main thread; written as they were queued.
+    constexpr size_t kFrames = 120;
+    for (size_t i = 0; i < kFrames; ++i) {
+        auto packet = CCmd_Data::create();
+        packet->setcmdinfo(40, static_cast<uint16_t>(i));
+        for (size_t b = 0; b < sizeOf(i); ++b) {
+            packet->pushbyte(static_cast<int64_t>((i + b) & 0xFF));
+        }
+        ASSERT_TRUE(socket->sendData(packet));
+    }
+    for (size_t i = 0; i < kFrames; ++i) {
+        auto got = conn->readFrame();
+        ASSERT_TRUE(got) << i;
+        EXPECT_EQ(got->main, 40);
+        EXPECT_EQ(got->sub, i);
+        ASSERT_EQ(got->body.size(), sizeOf(i));
+        for (size_t b = 0; b < got->body.size(); ++b) {
+            ASSERT_EQ(got->body[b], static_cast<uint8_t>((i + b) & 0xFF)) << i;
+        }
+    }
+
+    // Many frames in one write of the server, then its close: every frame in order, then one error.
+    std::vector<uint8_t> burst;
+    for (size_t i = 0; i < kFrames; ++i) {
+        nf::append(burst, 41, static_cast<uint16_t>(i), std::vector<uint8_t>(sizeOf(i), static_cast<uint8_t>(i)));
+    }
+    conn->sendBytes(burst);
+    conn->close();
+    ASSERT_TRUE(waitEvents(1 + kFrames + 1));
+    for (size_t i = 0; i < kFrames; ++i) {
+        EXPECT_EQ(events[1 + i]->getmain(), 41);
+        EXPECT_EQ(events[1 + i]->getsub(), i);
+        EXPECT_EQ(events[1 + i]->getlen(), sizeOf(i));
+    }
+    EXPECT_EQ(errorReason(events.back()), nf::kReasonClosed);
+    engine::Completions::instance().run();
+    EXPECT_EQ(events.size(), 1 + kFrames + 1);
+}
+
+TEST_F(ClientSocketTest, ASocketDestroyedByItsCallbackGetsNothingMoreOfTheFramesThatCameWithIt) {
+    FrameServer server;
+    std::shared_ptr<CClientSocket> socket;
+    std::vector<uint16_t> subs;
+    socket = CClientSocket::createSocket([&](const CmdDataPtr& p) {
+        subs.push_back(p->getsub());
+        if (p->getmain() == 30) {
+            socket.reset();
+        }
+    });
+    ASSERT_TRUE(socket->connectSocket("127.0.0.1", server.port(), kValidation));
+    auto conn = server.accept();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->readFrame());
+    std::vector<uint8_t> bytes;
+    for (uint16_t i = 1; i <= 4; ++i) {
+        nf::append(bytes, 30, static_cast<uint16_t>(10 + i), {});
+    }
+    conn->sendBytes(bytes);
+    ASSERT_TRUE(pumpUntil([&] { return subs.size() >= 2; }));
+    EXPECT_TRUE(conn->waitClosed());
+    engine::Completions::instance().run();
+    EXPECT_EQ(subs, (std::vector<uint16_t>{native::SUB_SOCKET_CONNECT, 11}));
+}
+
 TEST_F(ClientSocketTest, NothingIsDeliveredAfterReleaseEvenWhenAlreadyQueued) {
     FrameServer server;
     auto socket = makeSocket();
@@ -201,14 +272,15 @@ TEST_F(ClientSocketTest, NothingIsDeliveredAfterReleaseEvenWhenAlreadyQueued) {
         conn->sendFrame(20, i, {});
     }
     conn->close(); // the error event joins the queue too
-    // Wait for the network thread to queue everything, without running the completions.
+    // Wait for the network thread to queue everything (the link is gone there once the error event is
+    // queued, after the frames), without running the completions.
     auto& completions = engine::Completions::instance();
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (completions.pending() < 6 && std::chrono::steady_clock::now() < deadline) {
-        completions.waitForWork(20ms);
+    while (socket->linkNoDelay().has_value() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
-    ASSERT_GE(completions.pending(), 6u);
+    ASSERT_FALSE(socket->linkNoDelay().has_value());
+    ASSERT_GE(completions.pending(), 1u);
     socket->relaseSocket();
     completions.run();
     EXPECT_EQ(events.size(), 1u); // only the connect event from before

@@ -1,33 +1,42 @@
 #include "client/plaza/views/layer/plaza/AccountScreens.h"
 
 #include "base/ModuleRegistry.h"
+#include "base/logger.h"
 #include "base/packages/mvc/ViewBase.h"
+#include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
+#include "client/plaza/views/layer/plaza/CheckinLayer.h"
+#include "client/plaza/views/layer/plaza/FirstgameLayer.h"
+#include "client/plaza/views/layer/plaza/NoticeLayerEx.h"
 #include "client/plaza/views/layer/plaza/RuleLayerEx.h"
 #include "client/plaza/views/layer/plaza/SettingLayer.h"
 
 #include <string>
 
 namespace client {
-namespace {
-
-base::ModuleInfo moduleNamed(const std::string& name) {
-    base::ModuleInfo info;
-    info.name = name;
-    return info;
-}
-
-} // namespace
-
 void registerAccountScreens() {
-    registerScreenModule(moduleNamed(RuleLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(RuleLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>&, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
                              return RuleLayer::create();
                          });
-    registerScreenModule(moduleNamed(SettingLayer::kModuleName),
+    registerScreenModule(screenModuleInfo(SettingLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
                              return SettingLayer::create(scene, args.flag.value_or(true));
+                         });
+    registerScreenModule(screenModuleInfo(FirstgameLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
+                             return FirstgameLayer::create(scene);
+                         });
+    registerScreenModule(screenModuleInfo(CheckinLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
+                             auto hall = hallOf(scene, "the check-in popup");
+                             return hall ? CheckinLayer::create(hall) : nullptr;
+                         });
+    registerScreenModule(screenModuleInfo(NoticeLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
+                             auto hall = hallOf(scene, "the mailbox");
+                             return hall ? NoticeLayer::create(hall) : nullptr;
                          });
 }
 
