@@ -203,7 +203,7 @@ void paymentfailcallback(const nlohmann::json& record);
 // (true, reply) for any JSON reply, else (false):
 void getCheckinInfo(ReplyCallback cb);
 void sendCheckin(ReplyCallback cb);
-// The pay channels and their limits (a missing Table or Table1 counts as empty).
+// The pay channels and their limits; a reply without the lists Table and Table1 is a failure.
 void getChongzhiChenl(PayListCallback cb);
 
 // Routes that no screen of this client calls.

@@ -598,29 +598,27 @@ void getChongzhiChenl(PayListCallback cb) {
             if (!cb) {
                 return;
             }
-            if (!reply) {
+            // A reply without both tables is no catalogue: the channels known so far stay.
+            const json* table = member(reply, "Table");
+            const json* table1 = member(reply, "Table1");
+            if (!table || !table->is_array() || !table1 || !table1->is_array()) {
                 cb(false, nullValue(), nullValue(), nullValue());
                 return;
             }
-            json channels = json::array();
-            if (const json* table = member(reply, "Table"); table && table->is_array()) {
-                channels = *table;
-            }
+            json channels = *table;
             json limits = json::object();
-            if (const json* table = member(reply, "Table1"); table && table->is_array()) {
-                for (const auto& row : *table) {
-                    const auto channel = row.is_object() ? fields::text(row, "QudaoID") : std::nullopt;
-                    if (!channel) {
-                        continue;
-                    }
-                    json limit = json::object();
-                    for (const char* key : {"Limit", "Gift"}) {
-                        if (const auto it = row.find(key); it != row.end()) {
-                            limit[key] = *it;
-                        }
-                    }
-                    limits[*channel].push_back(std::move(limit));
+            for (const auto& row : *table1) {
+                const auto channel = row.is_object() ? fields::text(row, "QudaoID") : std::nullopt;
+                if (!channel) {
+                    continue;
                 }
+                json limit = json::object();
+                for (const char* key : {"Limit", "Gift"}) {
+                    if (const auto it = row.find(key); it != row.end()) {
+                        limit[key] = *it;
+                    }
+                }
+                limits[*channel].push_back(std::move(limit));
             }
             const json* config = member(reply, "Config");
             cb(true, channels, limits, config ? *config : nullValue());

@@ -2,6 +2,7 @@
 // it, and its way into the shop.
 
 #include "client/plaza/views/layer/plaza/FirstReChargeGiftLayer.h"
+#include "client/plaza/views/layer/plaza/ShopLayerEx.h"
 #include "tests/client/WalletSupport.h"
 
 namespace wallettest {
@@ -89,7 +90,9 @@ TEST_F(FirstRechargeTest, RechargeOpensTheShopAndClosesThePopup) {
     ASSERT_TRUE(popup);
     tap(item(popup, "btn_recharge"));
     EXPECT_FALSE(hallChild<FirstReChargeGiftLayer>());
+    director.advance(0.3);
     EXPECT_EQ(hall->topPage(), std::optional<int>(YL::SCENE_SHOP));
+    EXPECT_TRUE(std::dynamic_pointer_cast<client::ShopLayer>(hall->getPage(YL::SCENE_SHOP)));
 }
 
 } // namespace

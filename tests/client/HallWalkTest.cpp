@@ -18,14 +18,6 @@ namespace screens = client::screens;
 // Screen modules that are still being built. Each entry goes when its screen lands; this list must end
 // empty. An entry whose module is registered fails the walk, so that it is taken off here.
 const std::set<std::string> kNotBuiltYet = {
-    // Wallet screens.
-    screens::ShopLayer,
-    // Account and notice screens.
-    screens::UserInfoLayer,
-    screens::BindingLayer,
-    screens::BindingGiftLayer,
-    "plaza.views.layer.plaza.ChangeHeadLayerEx",
-    "plaza.views.layer.plaza.ModifyNickNameLayer",
 };
 
 bool registered(const std::string& relative) {

@@ -190,9 +190,8 @@ TEST_F(HttpRoutes, EveryUnusableReplyEndsInTheRoutesFailureForm) {
              }
          }},
         {"getpaylist", [](Outcome& o) { utils::getChongzhiChenl(o.payList()); },
-         [](const Outcome& o, RouteFault f) {
-             EXPECT_EQ(o.ok, f == RouteFault::FailureReply);
-         }},
+         // The refusal carries no tables: no catalogue either.
+         [](const Outcome& o, RouteFault) { EXPECT_FALSE(o.ok); }},
         {"postrechargeinfo", [](Outcome& o) { utils::rechargeinfo("Ram", "9876543210", "r@x.in", o.raw()); },
          [](const Outcome& o, RouteFault f) {
              EXPECT_EQ(o.ok, f == RouteFault::FailureReply);
@@ -421,7 +420,7 @@ TEST_F(HttpRoutes, PayListOrdersAndPayerDetails) {
     EXPECT_TRUE(list.limits[channelId][0].contains("Gift"));
     ASSERT_TRUE(list.config["Amount"].is_array());
 
-    // Missing tables count as empty lists.
+    // A reply without its tables is no catalogue.
     platform.httpFaults().setRouteEdit(
         "getpaylist",
         [](json& r) {
@@ -432,9 +431,8 @@ TEST_F(HttpRoutes, PayListOrdersAndPayerDetails) {
     Outcome bare;
     utils::getChongzhiChenl(bare.payList());
     await(bare);
-    EXPECT_TRUE(bare.ok);
-    EXPECT_EQ(bare.value, json::array());
-    EXPECT_EQ(bare.limits, json::object());
+    EXPECT_FALSE(bare.ok);
+    EXPECT_TRUE(bare.value.is_null());
 
     Outcome details;
     utils::rechargeinfo("Ram & Sita", "9876543210", "ram+sita@example.com", details.raw());

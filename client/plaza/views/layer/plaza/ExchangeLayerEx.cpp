@@ -354,12 +354,8 @@ void ExchangeLayer::sendAccountData() {
         plaza::toastKey("input_error_name");
         return;
     }
-    if (email.empty() || !plaza::holdsEmailAddress(email)) {
-        plaza::toastKey("input_error_mail");
-        return;
-    }
-    if (!plaza::isIndianMobile(phone)) {
-        plaza::toastKey("input_error_phone");
+    if (const auto key = plaza::contactError(email, phone)) {
+        plaza::toastKey(*key);
         return;
     }
     bandingInfo = nlohmann::json{{"type", 2},           {"RealName", name},  {"BankAccount", account},

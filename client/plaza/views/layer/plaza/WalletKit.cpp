@@ -141,5 +141,15 @@ bool holdsEmailAddress(const std::string& text) {
     return std::regex_search(text, address);
 }
 
+std::optional<std::string> contactError(const std::string& email, const std::string& phone) {
+    if (email.empty() || !holdsEmailAddress(email)) {
+        return "input_error_mail";
+    }
+    if (!isIndianMobile(phone)) {
+        return "input_error_phone";
+    }
+    return std::nullopt;
+}
+
 } // namespace plaza
 } // namespace client

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -74,6 +75,9 @@ bool isIndianMobile(const std::string& text);
 // and "-", an "@", one or more of the same, a "." and two letters or digits. (An address whose last
 // part runs on holds one as well: the match may end anywhere.)
 bool holdsEmailAddress(const std::string& text);
+// The check of a form's e-mail address and then its phone number (both trimmed): the language key of
+// the first that fails ("input_error_mail", "input_error_phone"), or nothing.
+std::optional<std::string> contactError(const std::string& email, const std::string& phone);
 
 } // namespace plaza
 } // namespace client

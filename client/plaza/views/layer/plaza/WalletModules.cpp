@@ -1,5 +1,6 @@
 #include "client/plaza/views/layer/plaza/WalletModules.h"
 
+#include "base/app/MyApp.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
 #include "client/plaza/views/layer/plaza/BankLayer.h"
@@ -8,6 +9,7 @@
 #include "client/plaza/views/layer/plaza/ExchangeLayerEx.h"
 #include "client/plaza/views/layer/plaza/FirstReChargeGiftLayer.h"
 #include "client/plaza/views/layer/plaza/FreeGoldLayer.h"
+#include "client/plaza/views/layer/plaza/ShopLayerEx.h"
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +38,14 @@ void registerWalletModules() {
     registerScreenModule(screenModuleInfo(BankBankLayer::kModuleName), [](const Scene& scene, const ScreenArgs&) -> Made {
         auto hall = hallOf(scene, "the bank-card binding popup");
         return hall ? BankBankLayer::create(hall) : nullptr;
+    });
+    registerScreenModule(screenModuleInfo(ShopLayer::kModuleName), [](const Scene& scene, const ScreenArgs& args) -> Made {
+        auto hall = hallOf(scene, "the shop");
+        if (!hall) {
+            return nullptr;
+        }
+        auto app = hall->myApp();
+        return ShopLayer::create(hall, args.param, app ? app->serverConfig() : nlohmann::json::object());
     });
     registerScreenModule(screenModuleInfo(FirstReChargeGiftLayer::kModuleName),
                          [](const Scene& scene, const ScreenArgs& args) -> Made {
