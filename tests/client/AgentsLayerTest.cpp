@@ -2,6 +2,7 @@
 // of the player's network, the referrer binding, the commission claim (the store shows the money
 // move), and the lists with their own caches, searches, sources and paging.
 
+#include "base/external/ExternalFun.h"
 #include "client/plaza/views/layer/plaza/AgentsLayer.h"
 #include "engine/AudioEngine.h"
 #include "engine/EditBox.h"
@@ -53,6 +54,13 @@ public:
         ASSERT_TRUE(button);
         page.onButtonClicked(button->getTag(), dynamic_cast<engine::Widget*>(button.get()));
         settle();
+    }
+    // The money-arrival popup shows the amount; its close button removes it.
+    void closeArrival(const std::string& amount) {
+        const auto& scene = director.getRunningScene();
+        ASSERT_EQ(textOf(base::getChildByNameRecursive(scene, "getmoneyText")), YL::UNIT + amount);
+        tap(base::getChildByNameRecursive(scene, "closebt_0"));
+        EXPECT_FALSE(base::getChildByNameRecursive(scene, "getmoneyText"));
     }
     static std::string shown(const std::shared_ptr<engine::Node>& parent, const char* name) {
         return textOf(parent->getChildByName(name));
@@ -204,6 +212,7 @@ TEST_F(Referral, AClaimMovesTheCommissionIntoTheWalletOnce) {
     EXPECT_EQ(textOf(hall->_gold), fmt::format("{:.2f}", carriedBefore + 30));
     EXPECT_EQ(shown(page->layer_yueru, "Text_PresentInComeCount"), "0");
     EXPECT_EQ(shown(page->layer_yueru, "Text_HistoryInComeCount"), "30");
+    closeArrival("30");
 
     // Nothing more to claim: the server's refusal, and no money moves.
     tap(page->getyongjinbtn);
@@ -218,6 +227,7 @@ TEST_F(Referral, AClaimMovesTheCommissionIntoTheWalletOnce) {
     tap(page->getyongjinbtn);
     settle();
     EXPECT_DOUBLE_EQ(GlobalUserItem().lUserScore, carriedBefore + 30 + 12.5);
+    closeArrival("12.5");
 }
 
 TEST_F(Referral, TheOverviewTellsAFailedRequestAndWaitsOutAnInvalidOne) {
@@ -273,7 +283,7 @@ TEST_F(Referral, TheCommissionTableIsAskedOnceAndClosesBackToThePageItOpenedOver
     tap(page->btnclose_deltail);
 
     tap(page->fanyongtalebtn);
-    EXPECT_FALSE(idle());
+    EXPECT_TRUE(page->findList(AgentsLayer::FANYONG)->inloading); // asked again
     settle();
     const size_t levels = page->findList(AgentsLayer::FANYONG)->records.size();
     ASSERT_GT(levels, 1u);

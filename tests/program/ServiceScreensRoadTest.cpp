@@ -80,7 +80,11 @@ wait yuerubtn 10
 sleep 3
 dump @OUT@/overview.json
 tap getyongjinbtn
-sleep 3
+wait getmoneyText 10
+sleep 1
+dump @OUT@/arrival.json
+tap closebt_0
+sleep 2
 dump @OUT@/claimed.json
 tap fanyongtalebtn
 wait fanyong 10
@@ -135,7 +139,9 @@ quit 0
     EXPECT_EQ(text(findShown(overview, "Text_DirectCount")), "2");
     EXPECT_EQ(text(findShown(overview, "Text_PresentInComeCount")), "60");
     EXPECT_DOUBLE_EQ(platform.accounts().wallet(guest.userId).score, walletBefore + 60);
+    EXPECT_EQ(text(findShown(readJson("arrival.json"), "getmoneyText")), "\u20b960");
     EXPECT_EQ(text(findShown(readJson("claimed.json"), "Text_PresentInComeCount")), "0");
+    EXPECT_EQ(findShown(readJson("claimed.json"), "getmoneyText"), nullptr);
 
     // Each list shows its rows in its own holder.
     const auto rows = [&](const char* file, const char* holder) {
