@@ -9,6 +9,7 @@
 #include "client/plaza/models/ModelModules.h"
 #include "client/plaza/views/HallModules.h"
 #include "client/plaza/views/LogonModules.h"
+#include "client/plaza/views/layer/game/VoiceRecorderKit.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
 #include "client/plaza/views/layer/plaza/AccountScreens.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
@@ -57,6 +58,7 @@ void registerClientModules() {
     registerWalletModules();
     registerAccountScreens();
     registerServiceScreenModules();
+    VoiceRecorder::registerVoiceRecorderModule();
 }
 
 } // namespace client
