@@ -180,4 +180,32 @@ TEST_F(JokerTableTest, AShowLaysEachHandOutLastCardFirstAndMasksThatCard) {
     }
 }
 
+// The round counter a show outcome sets: its count of turns, 0 when the record has none.
+struct ShowOutcome : game211::GameLayer {
+    static std::optional<int> turns(const game211::GameLayer& layer, const game201::Record& record) {
+        return (layer.*&ShowOutcome::showOutcomeTurns)(record);
+    }
+};
+
+TEST_F(JokerTableTest, AShowOutcomeWithoutItsTurnsSetsRoundZero) {
+    practice().setTablePlayers(1);
+    sitDown(roomtest::kPracticeIndex, 1000);
+    struct Case {
+        const char* record;
+        int turns;
+    };
+    const Case cases[] = {
+        {R"({"wCurrentUser": 1, "cbGameTurns": 3})", 3},
+        {R"({"wCurrentUser": 1, "cbGameTurns": 0})", 0},
+        {R"({"wCurrentUser": 1})", 0},
+        {R"({"wCurrentUser": 1, "cbGameTurns": "3"})", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShowOutcome::turns(static_cast<const game211::GameLayer&>(*layer),
+                                     game201::Record::parse(c.record)),
+                  c.turns)
+            << c.record;
+    }
+}
+
 } // namespace
