@@ -11,6 +11,7 @@
 #include "base/main.h"
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
+#include "client/plaza/views/HallScript.h"
 #include "engine/Director.h"
 #include "engine/ScriptRunner.h"
 #include "engine/render/Renderer.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     if (!scriptFile.empty()) {
         script.emplace();
         engine::window::addShotCommand(*script, [&window] { return window.get(); });
+        client::addHallScriptCommands(*script);
         std::string error;
         if (!script->load(scriptFile, &error)) {
             std::cerr << "morvandel: script " << scriptFile << ": " << error << "\n";
