@@ -158,6 +158,25 @@ nlohmann::json nodeJson(Node& node) {
     return out;
 }
 
+// Whether the node answers the name: its own name, or for "a/b/c" a node named c whose parent is
+// named b and whose grandparent is named a.
+bool answersTo(const Node& node, const std::string& name) {
+    const Node* at = &node;
+    size_t end = name.size();
+    while (true) {
+        const size_t slash = name.rfind('/', end == 0 ? 0 : end - 1);
+        const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        if (!at || at->getName() != name.substr(begin, end - begin)) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+        at = at->getParent();
+        end = slash;
+    }
+}
+
 // Every node of the running scene named `name`, in drawing order.
 std::vector<std::shared_ptr<Node>> nodesNamed(const std::string& name) {
     std::vector<std::shared_ptr<Node>> found;
@@ -166,7 +185,7 @@ std::vector<std::shared_ptr<Node>> nodesNamed(const std::string& name) {
         return found;
     }
     scene->visitInDrawOrder([&](Node& node) {
-        if (node.getName() == name) {
+        if (answersTo(node, name)) {
             found.push_back(node.shared_from_this());
         }
     });

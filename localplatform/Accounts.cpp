@@ -96,6 +96,10 @@ Account Accounts::create(const AccountSpec& spec) {
         throw std::runtime_error("accounts: an account needs a name");
     }
     int64_t userId = 0;
+    // Derived before the transaction: the store is held only for the writes.
+    const std::string stored = !spec.passwordHash.empty() ? spec.passwordHash
+                               : spec.password.empty()    ? std::string()
+                                                          : credentials::hashDigest(passwordDigest(spec.password));
     store_.transaction([&] {
         if ((!spec.account.empty() && findByAccount(spec.account)) ||
             (!spec.mobile.empty() && findByMobile(spec.mobile))) {
@@ -114,8 +118,7 @@ Account Accounts::create(const AccountSpec& spec) {
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
             .bind(1, gameId)
             .bind(2, spec.account.empty() ? named : spec.account)
-            .bind(3, spec.password.empty() ? std::string()
-                                           : credentials::hashDigest(passwordDigest(spec.password)))
+            .bind(3, stored)
             .bind(4, spec.nickname.empty() && !spec.namePrefix.empty() ? named : spec.nickname)
             .bind(5, spec.machineId)
             .bind(6, spec.faceId)

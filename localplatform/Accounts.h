@@ -16,6 +16,9 @@ struct AccountSpec {
     std::string account;    // the logon name; unique
     std::string namePrefix; // an empty account name, and an empty nickname, become this and the game id
     std::string password;
+    // The stored form of the password, when derived already (credentials::hashDigest); wins over
+    // `password`.
+    std::string passwordHash;
     std::string nickname;
     std::string machineId;
     std::string mobile;

@@ -162,6 +162,9 @@ void Platform::stop() {
     for (auto& g : games_) {
         g->stop();
     }
+    if (logonHandler_) {
+        logonHandler_->shutdown();
+    }
     if (logon_) {
         logon_->stop();
     }

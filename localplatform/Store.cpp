@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <stdexcept>
 
 namespace localplatform {
@@ -197,29 +198,125 @@ CREATE TABLE IF NOT EXISTS feedback (
 );
 )sql";
 
+// A query (SELECT or WITH first): the only statements a reading connection may take.
+bool looksLikeQuery(std::string_view sql) {
+    size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) {
+        ++i;
+    }
+    auto startsWith = [&](std::string_view word) {
+        if (sql.size() - i < word.size()) {
+            return false;
+        }
+        for (size_t k = 0; k < word.size(); ++k) {
+            if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return startsWith("SELECT") || startsWith("WITH");
+}
+
 } // namespace
+
+// One SQLite connection and the statements it prepared, kept by their SQL text for use again. The
+// writing connection's are used under the store's lock, a reading connection's by the one thread it is
+// lent to.
+struct Store::Statement::Connection {
+    static constexpr size_t kKeptPerText = 4;
+
+    sqlite3* db = nullptr;
+    bool ownsDb = false;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> kept;
+
+    ~Connection() {
+        for (auto& [sql, list] : kept) {
+            for (sqlite3_stmt* s : list) {
+                sqlite3_finalize(s);
+            }
+        }
+        if (ownsDb) {
+            sqlite3_close(db);
+        }
+    }
+
+    // A kept statement of that text, or a new one; null when it does not prepare.
+    sqlite3_stmt* take(const std::string& sql) {
+        if (auto it = kept.find(sql); it != kept.end() && !it->second.empty()) {
+            sqlite3_stmt* s = it->second.back();
+            it->second.pop_back();
+            return s;
+        }
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return nullptr;
+        }
+        return s;
+    }
+
+    void keep(const std::string& sql, sqlite3_stmt* s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        auto& list = kept[sql];
+        if (list.size() < kKeptPerText) {
+            list.push_back(s);
+        } else {
+            sqlite3_finalize(s);
+        }
+    }
+};
 
 Store::Statement::Statement(Store& store, std::string_view sql)
     : store_(&store)
-    , lock_(store.mutex_) {
-    if (sqlite3_prepare_v2(store.db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-        SQLITE_OK) {
-        const std::string why = sqlite3_errmsg(store.db_);
-        stmt_ = nullptr;
-        throw std::runtime_error("store: cannot prepare statement: " + why);
+    , sql_(sql) {
+    // A query outside a transaction of this thread reads beside the writer.
+    if (looksLikeQuery(sql_) && store.transactionThread_.load() != std::this_thread::get_id()) {
+        const std::optional<bool> known = store.readsOnly(sql_);
+        if (known.value_or(true)) {
+            if (Connection* reader = store.takeReader()) {
+                sqlite3_stmt* s = reader->take(sql_);
+                const bool readOnly = s && sqlite3_stmt_readonly(s) != 0;
+                if (s && !known) {
+                    store.noteReadsOnly(sql_, readOnly);
+                }
+                if (readOnly) {
+                    connection_ = reader;
+                    stmt_ = s;
+                    return;
+                }
+                sqlite3_finalize(s);
+                store.giveBack(reader);
+            }
+        }
+    }
+    lock_ = std::unique_lock(store.mutex_);
+    connection_ = store.writer_.get();
+    stmt_ = connection_->take(sql_);
+    if (!stmt_) {
+        throw std::runtime_error(std::string("store: cannot prepare statement: ") + sqlite3_errmsg(store.db_));
     }
 }
 
 Store::Statement::Statement(Statement&& other) noexcept
     : store_(other.store_)
+    , connection_(other.connection_)
     , lock_(std::move(other.lock_))
+    , sql_(std::move(other.sql_))
     , stmt_(other.stmt_) {
     other.stmt_ = nullptr;
+    other.connection_ = nullptr;
 }
 
 Store::Statement::~Statement() {
-    if (stmt_) {
-        sqlite3_finalize(stmt_);
+    if (!stmt_) {
+        return;
+    }
+    connection_->keep(sql_, stmt_);
+    if (connection_ != store_->writer_.get()) {
+        store_->giveBack(connection_);
     }
 }
 
@@ -256,7 +353,7 @@ bool Store::Statement::step() {
     if (rc == SQLITE_DONE) {
         return false;
     }
-    throw std::runtime_error(std::string("store: statement failed: ") + sqlite3_errmsg(store_->db_));
+    throw std::runtime_error(std::string("store: statement failed: ") + sqlite3_errmsg(connection_->db));
 }
 
 void Store::Statement::run() {
@@ -290,11 +387,11 @@ std::string Store::Statement::blob(int column) const {
 }
 
 int Store::Statement::changes() const {
-    return sqlite3_changes(store_->db_);
+    return sqlite3_changes(connection_->db);
 }
 
 int64_t Store::Statement::lastInsertId() const {
-    return sqlite3_last_insert_rowid(store_->db_);
+    return sqlite3_last_insert_rowid(connection_->db);
 }
 
 bool Store::Statement::isNull(int column) const {
@@ -312,15 +409,66 @@ Store::Store(const std::filesystem::path& file)
         throw std::runtime_error("store: cannot open " + file.string() + ": " + why);
     }
     sqlite3_busy_timeout(db_, 2000);
+    writer_ = std::make_unique<Connection>();
+    writer_->db = db_;
     execute("PRAGMA foreign_keys = ON");
     execute("PRAGMA journal_mode = WAL");
+    // With the write-ahead log a commit is synced to the disk at the log's checkpoints, not at every
+    // commit: a killed process loses nothing that was committed, and the store is never damaged; only a
+    // crash of the whole machine may take the last commits back.
+    execute("PRAGMA synchronous = NORMAL");
     createSchema();
 }
 
 Store::~Store() {
+    readers_.clear();
+    idleReaders_.clear();
+    writer_.reset();
     if (db_) {
         sqlite3_close(db_);
     }
+}
+
+Store::Connection* Store::takeReader() {
+    std::lock_guard lock(readersMutex_);
+    if (!idleReaders_.empty()) {
+        Connection* reader = idleReaders_.back();
+        idleReaders_.pop_back();
+        return reader;
+    }
+    if (readersBroken_ || readers_.size() >= kMostReaders) {
+        return nullptr;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        readersBroken_ = true; // the writer serves every statement then
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    auto reader = std::make_unique<Connection>();
+    reader->db = db;
+    reader->ownsDb = true;
+    readers_.push_back(std::move(reader));
+    return readers_.back().get();
+}
+
+void Store::giveBack(Connection* reader) {
+    std::lock_guard lock(readersMutex_);
+    idleReaders_.push_back(reader);
+}
+
+std::optional<bool> Store::readsOnly(const std::string& sql) {
+    std::lock_guard lock(readersMutex_);
+    if (const auto it = readOnly_.find(sql); it != readOnly_.end()) {
+        return it->second;
+    }
+    return std::nullopt;
+}
+
+void Store::noteReadsOnly(const std::string& sql, bool readOnly) {
+    std::lock_guard lock(readersMutex_);
+    readOnly_.emplace(sql, readOnly);
 }
 
 void Store::execute(const char* sql) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -15,8 +20,13 @@ namespace localplatform {
 // localplatform's SQLite store: accounts, wallets, the served package versions and what the HTTP
 // interface answers from (notices, mails, rooms, pay catalogue and orders, check-ins, bindings, head
 // images, referral figures). Every statement
-// that carries a value is prepared and bound; values never become SQL text. One connection shared by
-// the server threads: a Statement holds the store's lock for its whole life.
+// that carries a value is prepared and bound; values never become SQL text.
+//
+// One writing connection shared by the server threads: a Statement that writes, and every statement
+// inside a transaction, holds the store's lock for its whole life. A statement that only reads, outside
+// a transaction of its thread, runs on one of a few reading connections beside it (the store keeps a
+// write-ahead log, so readers see every committed change and never wait for a writer). Prepared
+// statements are kept per connection and used again.
 class Store {
 public:
     class Statement {
@@ -53,10 +63,13 @@ public:
 
     private:
         friend class Store;
+        struct Connection;
         Statement(Store& store, std::string_view sql);
 
         Store* store_;
-        std::unique_lock<std::recursive_mutex> lock_;
+        Connection* connection_ = nullptr;
+        std::unique_lock<std::recursive_mutex> lock_; // the writing connection's, when it runs there
+        std::string sql_;
         sqlite3_stmt* stmt_ = nullptr;
     };
 
@@ -83,14 +96,17 @@ public:
         }
         execute("BEGIN IMMEDIATE");
         inTransaction_ = true;
+        transactionThread_ = std::this_thread::get_id();
         try {
             fn();
         } catch (...) {
             inTransaction_ = false;
+            transactionThread_ = std::thread::id();
             execute("ROLLBACK");
             throw;
         }
         inTransaction_ = false;
+        transactionThread_ = std::thread::id();
         execute("COMMIT");
     }
 
@@ -103,14 +119,30 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    using Connection = Statement::Connection;
     // Fixed SQL text only (schema, transaction control).
     void execute(const char* sql);
     void createSchema();
+    // A reading connection of the pool, or none when every one is lent out (and no more may be opened).
+    Connection* takeReader();
+    void giveBack(Connection* reader);
+    // Whether a statement only reads: known once it was prepared; nothing before.
+    std::optional<bool> readsOnly(const std::string& sql);
+    void noteReadsOnly(const std::string& sql, bool readOnly);
+
+    static constexpr size_t kMostReaders = 16;
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Connection> writer_;
     std::recursive_mutex mutex_;
-    bool inTransaction_ = false; // guarded by mutex_
+    bool inTransaction_ = false;                         // guarded by mutex_
+    std::atomic<std::thread::id> transactionThread_{};   // the thread inside a transaction, if any
+    std::mutex readersMutex_;
+    std::vector<std::unique_ptr<Connection>> readers_;   // guarded by readersMutex_
+    std::vector<Connection*> idleReaders_;               // guarded by readersMutex_
+    std::unordered_map<std::string, bool> readOnly_;     // guarded by readersMutex_
+    bool readersBroken_ = false;                         // guarded by readersMutex_
 };
 
 } // namespace localplatform

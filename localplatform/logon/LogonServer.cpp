@@ -16,8 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace localplatform {
 namespace {
@@ -183,6 +188,84 @@ LogonServer::Settings LogonServer::Settings::fromSeed(const Seed& seed) {
     return s;
 }
 
+// The logon server's worker threads. A link always goes to the same lane, so its frames are handled in
+// the order they came; links on different lanes are handled at the same time.
+class LogonServer::Lanes {
+public:
+    static constexpr size_t kLanes = 8;
+
+    Lanes() {
+        for (size_t i = 0; i < kLanes; ++i) {
+            lanes_.push_back(std::make_unique<Lane>());
+        }
+        for (auto& lane : lanes_) {
+            lane->thread = std::thread([l = lane.get()] { run(*l); });
+        }
+    }
+    ~Lanes() { stop(); }
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+
+    void post(SessionId session, std::function<void()> fn) {
+        Lane& lane = *lanes_[session % lanes_.size()];
+        {
+            std::lock_guard lock(lane.mutex);
+            if (lane.stopping) {
+                return;
+            }
+            lane.queue.push_back(std::move(fn));
+        }
+        lane.wake.notify_one();
+    }
+
+    void stop() {
+        for (auto& lane : lanes_) {
+            {
+                std::lock_guard lock(lane->mutex);
+                lane->stopping = true;
+            }
+            lane->wake.notify_one();
+        }
+        for (auto& lane : lanes_) {
+            if (lane->thread.joinable()) {
+                lane->thread.join();
+            }
+        }
+    }
+
+private:
+    struct Lane {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> queue; // guarded by mutex
+        bool stopping = false;                   // guarded by mutex
+        std::thread thread;
+    };
+
+    // Runs what is queued, and what is still queued once stopping.
+    static void run(Lane& lane) {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::unique_lock lock(lane.mutex);
+                lane.wake.wait(lock, [&] { return lane.stopping || !lane.queue.empty(); });
+                if (lane.queue.empty()) {
+                    return;
+                }
+                fn = std::move(lane.queue.front());
+                lane.queue.pop_front();
+            }
+            try {
+                fn();
+            } catch (const std::exception& e) {
+                engine::log(engine::LogLevel::Error, std::string("logon server: request failed: ") + e.what());
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Lane>> lanes_;
+};
+
 LogonServer::LogonServer(FrameServer& server, Store& store, Accounts& accounts, Bank& bank, Orders& orders,
                          const Calendar& calendar, RoomSource rooms, Settings settings)
     : server_(server)
@@ -192,19 +275,36 @@ LogonServer::LogonServer(FrameServer& server, Store& store, Accounts& accounts, 
     , orders_(orders)
     , calendar_(calendar)
     , rooms_(std::move(rooms))
-    , settings_(std::move(settings)) {}
+    , settings_(std::move(settings))
+    , lanes_(std::make_unique<Lanes>()) {}
+
+LogonServer::~LogonServer() {
+    shutdown();
+}
+
+void LogonServer::shutdown() {
+    lanes_->stop();
+}
 
 void LogonServer::onOpen(FrameServer&, SessionId session) {
-    std::lock_guard lock(mutex_);
-    sessions_[session] = Session{};
+    lanes_->post(session, [this, session] {
+        std::lock_guard lock(mutex_);
+        sessions_[session] = Session{};
+    });
 }
 
 void LogonServer::onClose(FrameServer&, SessionId session) {
-    std::lock_guard lock(mutex_);
-    sessions_.erase(session);
+    lanes_->post(session, [this, session] {
+        std::lock_guard lock(mutex_);
+        sessions_.erase(session);
+    });
 }
 
 void LogonServer::onFrame(FrameServer& server, SessionId session, const native::frame::Frame& frame) {
+    lanes_->post(session, [this, &server, session, frame] { handleFrame(server, session, frame); });
+}
+
+void LogonServer::handleFrame(FrameServer& server, SessionId session, const native::frame::Frame& frame) {
     auto packet = native::CCmd_Data::fromBody(frame.main, frame.sub, frame.body);
     switch (frame.main) {
     case MDM_MB_LOGON:
@@ -340,20 +440,29 @@ void LogonServer::onLogon(FrameServer& server, SessionId session, uint16_t sub, 
             refuseLogon(server, session, LOGON_FAIL_INVALID, kTextNoMachine);
             return;
         }
+        // A new guest's password is derived before the transaction, which then holds the store only
+        // for its writes; the logon's writes (the account if new, the dynamic password) commit at once.
+        AccountSpec spec;
+        spec.namePrefix = "Guest";
+        spec.machineId = machine;
+        spec.guest = true;
+        spec.score = settings_.registerGrant;
+        if (!accounts_.findGuest(machine)) {
+            spec.passwordHash = credentials::hashDigest(Accounts::passwordDigest(settings_.guestMarker));
+        }
         std::optional<Account> account;
+        std::string dynamic;
         store_.transaction([&] {
             account = accounts_.findGuest(machine);
             if (!account) {
-                AccountSpec spec;
-                spec.namePrefix = "Guest";
-                spec.password = settings_.guestMarker;
-                spec.machineId = machine;
-                spec.guest = true;
-                spec.score = settings_.registerGrant;
+                if (spec.passwordHash.empty()) {
+                    spec.password = settings_.guestMarker;
+                }
                 account = accounts_.create(spec);
             }
+            dynamic = accounts_.issueDynamicPassword(account->userId);
         });
-        acceptLogon(server, session, *account, machine, "guest");
+        acceptLogon(server, session, *account, machine, "guest", dynamic);
         return;
     }
 
@@ -384,8 +493,9 @@ void LogonServer::onLogon(FrameServer& server, SessionId session, uint16_t sub, 
 }
 
 void LogonServer::acceptLogon(FrameServer& server, SessionId session, const Account& account,
-                              const std::string& machineId, const char* kind) {
-    const std::string dynamic = accounts_.issueDynamicPassword(account.userId);
+                              const std::string& machineId, const char* kind,
+                              std::optional<std::string> issued) {
+    const std::string dynamic = issued ? *issued : accounts_.issueDynamicPassword(account.userId);
     const Wallet wallet = bank_.wallet(account.userId).value_or(Wallet{});
     const int alms = bank_.reliefCount(account.userId, calendar_.today());
     const auto lock = accounts_.lockRoom(account.userId);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,9 +54,17 @@ public:
     LogonServer(FrameServer& server, Store& store, Accounts& accounts, Bank& bank, Orders& orders,
                 const Calendar& calendar, RoomSource rooms, Settings settings);
 
+    ~LogonServer() override;
+
+    // Links open and close and frames arrive on the io thread that every listener shares; their work
+    // (the store, password hashing) runs on the server's own worker lanes, the frames of one link on one
+    // lane in order, so that a slow logon holds up neither the game servers nor other links.
     void onOpen(FrameServer& server, SessionId session) override;
     void onFrame(FrameServer& server, SessionId session, const native::frame::Frame& frame) override;
     void onClose(FrameServer& server, SessionId session) override;
+    // Finishes the work queued on the lanes and ends them; what arrives later is dropped. Called before
+    // the listener stops.
+    void shutdown();
 
     // --- Control: thread-safe, from any thread ------------------------------------------------------
 
@@ -111,11 +120,15 @@ private:
                                              const std::string& content, const std::string& sender,
                                              const Wallet& wallet);
 
+    class Lanes;
+    void handleFrame(FrameServer& server, SessionId session, const native::frame::Frame& frame);
     void onLogon(FrameServer& server, SessionId session, uint16_t sub, native::CCmd_Data& packet);
     void onService(FrameServer& server, SessionId session, uint16_t sub, native::CCmd_Data& packet);
     void refuseLogon(FrameServer& server, SessionId session, int code, const std::string& text);
+    // `dynamic` is the dynamic password the logon's transaction issued; without it one is issued here.
     void acceptLogon(FrameServer& server, SessionId session, const Account& account,
-                     const std::string& machineId, const char* kind);
+                     const std::string& machineId, const char* kind,
+                     std::optional<std::string> dynamic = std::nullopt);
     void sendServerList(FrameServer& server, SessionId session);
 
     void reliefTake(FrameServer& server, SessionId session, const Record& request);
@@ -141,6 +154,7 @@ private:
 
     mutable std::mutex mutex_; // guards the sessions
     std::map<SessionId, Session> sessions_;
+    std::unique_ptr<Lanes> lanes_;
 };
 
 } // namespace localplatform

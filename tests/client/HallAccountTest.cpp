@@ -8,6 +8,18 @@
 #include "client/plaza/views/layer/plaza/NoticeLayerEx.h"
 #include "engine/TableView.h"
 #include "client/plaza/views/layer/plaza/SettingLayer.h"
+#include "client/plaza/views/layer/plaza/BindingLayer.h"
+#include "client/plaza/models/JsonFields.h"
+#include "native/Digest.h"
+#include "host/Bridge.h"
+#include "host/ScriptedHost.h"
+#include "engine/ScrollView.h"
+#include "client/plaza/views/layer/plaza/ChangeHeadLayerEx.h"
+#include "client/plaza/views/layer/plaza/ModifyNickNameLayer.h"
+#include "client/plaza/views/layer/plaza/UserInfoLayerEx.h"
+#include "client/external/HeadSprite.h"
+#include "engine/EditBox.h"
+#include "engine/SpriteFrameCache.h"
 
 namespace {
 
@@ -314,6 +326,290 @@ TEST_F(MailboxTest, AMailPushedWhileThePageIsOpenShowsAtTheTop) {
     tap(row(page, 0));
     EXPECT_FALSE(shown(page, "nomailsp"));
     EXPECT_TRUE(shown(page, "deletmail"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace hallaccount;
+using client::UserInfoLayer;
+
+class HallProfileTest : public HallAccountTest {
+protected:
+    std::shared_ptr<UserInfoLayer> openProfile() {
+        director.advance(1.1);
+        tap(top("bt_person"));
+        auto popup = std::dynamic_pointer_cast<UserInfoLayer>(hall->getChildByName("userinfolayer"));
+        EXPECT_TRUE(popup);
+        return popup;
+    }
+    std::string serverNickname() { return platform.accounts().find(userId())->nickname; }
+    bool waiting() const { return hall->_popWait != nullptr; }
+};
+
+TEST_F(HallProfileTest, TheProfileIsMadeOnceHiddenByItsCloseButtonAndShownAgainAsItWas) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    auto popup = openProfile();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(textOf(popup->panel()->getChildByName("text_id")), "ID:" + std::to_string(GlobalUserItem().dwGameID));
+    tap(popup->panel()->getChildByName("btn_close"));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(popup->getParent(), hall.get()) << "closing only hides it";
+    auto again = openProfile();
+    EXPECT_EQ(again, popup);
+    EXPECT_TRUE(again->isVisible());
+    // A success result for a nickname popup that was never opened only takes one count of the wait.
+    hall->showPopWait(std::nullopt, 1); // counted waits without a time-out
+    hall->showPopWait(std::nullopt, 1);
+    const std::string name = GlobalUserItem().szNickName;
+    popup->onChangeCallBack(client::SUB_GP_INDIVIDUAL_RESULT, {{"bSuccessed", true}});
+    EXPECT_EQ(client::HallScene::GlobalPopWaitCount(), 1);
+    EXPECT_EQ(GlobalUserItem().szNickName, name);
+    popup->onChangeCallBack(client::SUB_GP_USER_FACE_INFO, {{"bSuccessed", false}});
+    EXPECT_TRUE(toasted(client::yl().getLanguage("change_fail")));
+    EXPECT_EQ(client::HallScene::GlobalPopWaitCount(), 0);
+}
+
+TEST_F(HallProfileTest, ANicknameTooWideOrFilteredIsNotSentAndAGoodOneIsStoredOnTheServer) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    const std::string before = serverNickname();
+    auto popup = openProfile();
+    ASSERT_TRUE(popup);
+    tap(popup->panel()->getChildByName("btn_modyname"));
+    auto editor = popup->modlayer;
+    ASSERT_TRUE(editor && editor->getParent());
+    auto sure = child(editor->getChildren().front(), {"Panel_1", "bg", "btn_sure"});
+
+    editor->tf_newname->typeText("abcdefghijklm");
+    tap(sure);
+    EXPECT_TRUE(toasted(client::yl().getLanguage("nickname_tips_6")));
+    EXPECT_FALSE(waiting()) << "a name too wide is not sent";
+
+    director.advance(4);
+    editor->tf_newname->typeText("Ace\xF0\x9F\x83\x8FKing", true);
+    EXPECT_TRUE(toasted(client::yl().getLanguage("nickname_tips_3")));
+    EXPECT_EQ(editor->tf_newname->getText(), "AceKing") << "the box keeps the allowed characters";
+
+    tap(sure);
+    EXPECT_TRUE(waiting()) << "the name goes behind the hall's wait";
+    ASSERT_TRUE(env.pumpUntil([&] { return GlobalUserItem().szNickName == "AceKing"; }));
+    director.step(0);
+    EXPECT_EQ(serverNickname(), "AceKing");
+    EXPECT_NE(serverNickname(), before);
+    EXPECT_EQ(textOf(popup->panel()->getChildByName("text_nickname")), "AceKing");
+    EXPECT_EQ(textOf(hall->nickNameText), "AceKing");
+    EXPECT_FALSE(editor->getParent());
+    EXPECT_FALSE(waiting());
+}
+
+TEST_F(HallProfileTest, AChosenFaceIsStoredOnTheServerAndShownByBothHeads) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    auto popup = openProfile();
+    ASSERT_TRUE(popup);
+    tap(popup->panel()->getChildByName("btn_head"));
+    auto chooser = popup->mname;
+    ASSERT_TRUE(chooser && chooser->getParent());
+    tap(child(chooser->panel(), {"head7", "btn"}));
+    tap(chooser->panel()->getChildByName("closebt"));
+    ASSERT_TRUE(env.pumpUntil([&] { return !chooser->getParent(); }));
+    EXPECT_EQ(GlobalUserItem().wFaceID, 6);
+    EXPECT_EQ(platform.accounts().find(userId())->faceId, 6);
+    ASSERT_TRUE(hall->_head && hall->_head->m_spRender);
+    EXPECT_EQ(hall->_head->m_spRender->getSpriteFrame(),
+              engine::SpriteFrameCache::getInstance().getSpriteFrame("Avatar6.png"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace hallaccount;
+using client::BindingLayer;
+
+class HallBindingTest : public HallAccountTest {
+protected:
+    std::shared_ptr<BindingLayer> openGift() {
+        director.advance(1.1);
+        auto strip = std::dynamic_pointer_cast<engine::ScrollView>(child(hall->_AreaTop, {"scrollView"}));
+        std::shared_ptr<engine::Node> button;
+        // The binding-gift icon's button in the top bar's activity strip.
+        EXPECT_TRUE(strip);
+        for (const auto& box : strip ? strip->getInnerContainer()->getChildren() : std::vector<engine::Node::Ptr>{}) {
+            for (const auto& node : box->getChildren()) {
+                if (auto b = node->getChildByName("btn"); b && b->getTag() == client::HallScene::BT_BINGDINGMOBILEGIFT) {
+                    button = b;
+                }
+            }
+        }
+        EXPECT_TRUE(button);
+        if (!button) {
+            return nullptr;
+        }
+        tap(button);
+        auto popup = std::dynamic_pointer_cast<BindingLayer>(hall->getChildByTag(client::YL::SCENE_BINGDINGMOBILEGIFT));
+        EXPECT_TRUE(popup);
+        return popup;
+    }
+    std::string issuedCode(const std::string& mobile) {
+        auto statement = platform.store().prepare("SELECT code FROM verify_codes WHERE mobile = ?1 AND purpose = 0");
+        statement.bind(1, mobile);
+        return statement.step() ? statement.text(0) : "";
+    }
+    bool enabled(const std::shared_ptr<engine::Node>& node) {
+        auto widget = std::dynamic_pointer_cast<engine::Widget>(node);
+        return widget && widget->isEnabled();
+    }
+    static std::string upperMd5(const std::string& text) {
+        std::string digest = native::md5(text);
+        for (auto& c : digest) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return digest;
+    }
+};
+
+TEST_F(HallBindingTest, AWrongCodeAndAnExpiredOneAreRefusedAndTheRightOneBindsAndSavesTheAccount) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    auto popup = openGift();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(textOf(popup->registerBg->getChildByName("txtAtlas_gold")),
+              client::json::text(app->serverConfig(), "bindMobileGrantGold").value_or("?"));
+    const std::string mobile = "9" + std::to_string(100000000 + userId() % 800000000);
+    popup->edit_Account->typeText(mobile.substr(0, 5) + " " + mobile.substr(5));
+    tap(popup->yanzhenbtn);
+    EXPECT_FALSE(enabled(popup->yanzhenbtn));
+    replies();
+    EXPECT_TRUE(toasted(client::yl().getLanguage("code_send_sucess")));
+    EXPECT_EQ(textOf(child(popup->yanzhenbtn, {"text"})), "60");
+    const std::string code = issuedCode(mobile);
+    ASSERT_EQ(code.size(), 4u);
+    const double scoreBefore = storedScore();
+
+    popup->edit_code->typeText(code == "0000" ? "1111" : "0000");
+    popup->edit_pwd1->typeText("secret12");
+    tap(popup->querenbt);
+    EXPECT_TRUE(hall->_popWait) << "the binding runs behind the hall's wait";
+    replies();
+    EXPECT_TRUE(toasted("Wrong or expired verification code"));
+    EXPECT_TRUE(popup->getParent()) << "a refused binding keeps the popup";
+    EXPECT_TRUE(enabled(popup->querenbt));
+    EXPECT_FALSE(hall->_popWait);
+
+    // The right code, five minutes later: expired.
+    advancePlatform(301);
+    director.advance(4);
+    popup->edit_code->typeText(code);
+    tap(popup->querenbt);
+    replies();
+    EXPECT_TRUE(toasted("Wrong or expired verification code"));
+    EXPECT_EQ(platform.accounts().find(userId())->mobile, "");
+
+    // The countdown ends a minute after the code was sent; a new code binds.
+    director.advance(60);
+    EXPECT_EQ(textOf(child(popup->yanzhenbtn, {"text"})), "OTP");
+    ASSERT_TRUE(enabled(popup->yanzhenbtn));
+    tap(popup->yanzhenbtn);
+    replies();
+    popup->edit_code->typeText(issuedCode(mobile));
+    tap(popup->querenbt);
+    replies();
+    EXPECT_FALSE(popup->getParent()) << "a binding removes the popup";
+    EXPECT_FALSE(popup->schedulerCode) << "and stops its countdown";
+
+    const auto& user = GlobalUserItem();
+    EXPECT_EQ(user.szAccount, mobile);
+    EXPECT_EQ(user.szMobilePhone, mobile);
+    EXPECT_EQ(user.szPassword, "secret12");
+    EXPECT_FALSE(user.bVistor);
+    EXPECT_TRUE(user.bAutoLogon && user.bSavePassword);
+    EXPECT_TRUE(engine::UserDefault::getInstance().getBool("isBingdingAccount", false));
+    const auto saved = user.getAccountListData();
+    EXPECT_NE(std::find(saved.begin(), saved.end(), client::SavedAccount{mobile, "secret12"}), saved.end());
+    const auto account = platform.accounts().find(userId());
+    EXPECT_EQ(account->mobile, mobile);
+    EXPECT_TRUE(platform.accounts().passwordMatches(userId(), upperMd5("secret12")))
+        << "the number logs on with the new password";
+    EXPECT_GT(storedScore(), scoreBefore) << "the binding reward";
+}
+
+TEST_F(HallBindingTest, ClosingDuringTheCountdownStopsItAndANewPopupStartsReady) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    auto popup = openGift();
+    ASSERT_TRUE(popup);
+    popup->edit_Account->typeText("9123456780");
+    tap(popup->yanzhenbtn);
+    replies();
+    ASSERT_TRUE(popup->schedulerCode);
+    const auto entry = *popup->schedulerCode;
+    director.advance(1.0);
+    EXPECT_EQ(textOf(child(popup->yanzhenbtn, {"text"})), "59");
+    tap(popup->registerBg->getChildByName("btn_close"));
+    EXPECT_FALSE(popup->getParent());
+    EXPECT_FALSE(director.getScheduler().isScheduled(entry));
+
+    auto again = openGift();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(enabled(again->yanzhenbtn));
+    EXPECT_EQ(textOf(child(again->yanzhenbtn, {"text"})), "OTP");
+}
+
+} // namespace
+
+namespace {
+
+using namespace hallaccount;
+
+// The Facebook binding needs the phone's host: an Android host that answers the social logon.
+class HallFacebookTest : public HallAccountTest {
+protected:
+    void TearDown() override {
+        host::uninstallHost();
+        HallAccountTest::TearDown();
+    }
+    std::shared_ptr<client::UserInfoLayer> profileOnAndroid(const std::string& logonResult) {
+        director.setTargetPlatform(engine::TargetPlatform::Android);
+        auto scripted = std::make_shared<host::ScriptedHost>();
+        scripted->script("thirdLogin", host::ScriptedHost::Script::answers(logonResult));
+        host::installHost(scripted);
+        director.advance(1.1);
+        tap(top("bt_person"));
+        return std::dynamic_pointer_cast<client::UserInfoLayer>(hall->getChildByName("userinfolayer"));
+    }
+};
+
+TEST_F(HallFacebookTest, ABoundFacebookAccountIsStoredAndItsButtonGoes) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    auto popup = profileOnAndroid(R"({"code":0,"msg":"","id":"fb-4242","name":"Ace"})");
+    ASSERT_TRUE(popup);
+    auto facebook = popup->panel()->getChildByName("btn_facebook");
+    ASSERT_TRUE(facebook->isVisible());
+    tap(facebook);
+    replies();
+    EXPECT_EQ(GlobalUserItem().szFaceBook, "fb-4242");
+    EXPECT_FALSE(facebook->isVisible());
+    EXPECT_FALSE(popup->panel()->getChildByName("Text_1")->isVisible());
+    EXPECT_EQ(platform.accounts().binding(userId(), "facebook"), "fb-4242");
+    EXPECT_FALSE(hall->_popWait) << "both waits ended";
+}
+
+TEST_F(HallFacebookTest, AFailedFacebookLogonShowsItsMessageAndBindsNothing) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    auto popup = profileOnAndroid(R"({"code":4,"msg":"Facebook logon cancelled"})");
+    ASSERT_TRUE(popup);
+    tap(popup->panel()->getChildByName("btn_facebook"));
+    replies();
+    EXPECT_TRUE(toasted("Facebook logon cancelled"));
+    EXPECT_EQ(GlobalUserItem().szFaceBook, "");
+    EXPECT_TRUE(popup->panel()->getChildByName("btn_facebook")->isVisible());
+    EXPECT_FALSE(hall->_popWait);
 }
 
 } // namespace

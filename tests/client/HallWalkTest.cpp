@@ -24,12 +24,6 @@ const std::set<std::string> kNotBuiltYet = {
     screens::KeFuContact,
     screens::AgentsLayer,
     "plaza.views.layer.plaza.FeedbackLayer",
-    // Account and notice screens.
-    screens::UserInfoLayer,
-    screens::BindingLayer,
-    screens::BindingGiftLayer,
-    "plaza.views.layer.plaza.ChangeHeadLayerEx",
-    "plaza.views.layer.plaza.ModifyNickNameLayer",
 };
 
 bool registered(const std::string& relative) {

@@ -5,10 +5,17 @@
 #include "base/app/models/AppDF.h"
 #include "base/app/models/Version.h"
 #include "client/plaza/views/ScreenModules.h"
+#include "client/plaza/views/layer/plaza/BindingLayer.h"
+#include "client/plaza/views/layer/plaza/ChangeHeadLayerEx.h"
 #include "client/plaza/views/layer/plaza/CheckinLayer.h"
 #include "client/plaza/views/layer/plaza/FirstgameLayer.h"
 #include "client/plaza/views/layer/plaza/RuleLayerEx.h"
+#include "client/plaza/views/layer/plaza/ModifyNickNameLayer.h"
 #include "client/plaza/views/layer/plaza/SettingLayer.h"
+#include "client/plaza/views/layer/plaza/UserInfoLayerEx.h"
+#include "engine/EditBox.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
 #include "engine/Button.h"
 
 #include <set>
@@ -265,6 +272,262 @@ TEST_F(CheckinDrawTest, AFiveDayListLeavesTheLastCellsWithoutAmountAndTheCountdo
     EXPECT_FALSE(layer->node_time->isVisible());
     ASSERT_TRUE(env.pumpUntil([] { return plazatest::toasted(client::CheckinLayer::kInfoFailed); }, 5000));
     EXPECT_TRUE(layer->getParent()) << "a failed refresh keeps the popup";
+}
+
+
+// The profile popup and its two popups without a hall: what they show and what their checks let through.
+class ProfileTest : public PlazaScreenTest {
+protected:
+    std::shared_ptr<client::UserInfoLayer> profile() { return open(client::UserInfoLayer::create(nullptr)); }
+    std::string shownText(const std::shared_ptr<client::UserInfoLayer>& layer, const char* name) {
+        return text(layer->panel()->getChildByName(name));
+    }
+};
+
+TEST_F(ProfileTest, ItShowsTheShortenedNicknameTheIdAndTheMoneyInItsShortestForm) {
+    struct Case {
+        const char* nickname;
+        double score;
+        const char* shownName;
+        const char* shownMoney;
+    };
+    const Case cases[] = {
+        {"Player15bytes__", 250.5, "Player15bytes__", "250.5"},
+        {"ABCDEFGHIJKLMNOP", 3, "ABCDEFGHIJKLMNO..", "3"},
+        {"Guest", 1234.567, "Guest", "1234.57"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nickname);
+        auto& user = client::GlobalUserItem();
+        user.szNickName = c.nickname;
+        user.lUserScore = c.score;
+        user.dwGameID = 100042;
+        auto layer = profile();
+        EXPECT_EQ(shownText(layer, "text_nickname"), c.shownName);
+        EXPECT_EQ(shownText(layer, "text_money"), c.shownMoney);
+        EXPECT_EQ(shownText(layer, "text_id"), "ID:100042");
+        EXPECT_TRUE(layer->head);
+        layer->reSetNickname(c.nickname);
+        EXPECT_EQ(shownText(layer, "text_nickname"), c.nickname) << "a new name shows whole";
+        layer->removeFromParent();
+    }
+}
+
+TEST_F(ProfileTest, TheBindingButtonsFollowTheFacebookAccountAndTheStoreSwitch) {
+    struct Case {
+        const char* facebook;
+        bool googlePlay;
+        bool facebookShown;
+    };
+    const Case cases[] = {{"", false, true}, {"fb-1", false, false}, {"", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.facebook) + (c.googlePlay ? " store review" : ""));
+        client::GlobalUserItem().szFaceBook = c.facebook;
+        client::GlobalUserItem().szMobilePhone = "9876543210";
+        client::GlobalSwitch().setIndex(c.googlePlay ? 1 : 0);
+        auto layer = profile();
+        EXPECT_EQ(layer->panel()->getChildByName("btn_facebook")->isVisible(), c.facebookShown);
+        EXPECT_EQ(layer->panel()->getChildByName("Text_1")->isVisible(), c.facebookShown);
+        EXPECT_FALSE(layer->panel()->getChildByName("btn_register")->isVisible()) << "never shown";
+        layer->removeFromParent();
+    }
+    client::GlobalSwitch().setIndex(0);
+}
+
+TEST_F(ProfileTest, TheNicknameChecksOnReturnKeepWhatMayStand) {
+    auto layer = profile();
+    tap(layer->panel()->getChildByName("btn_modyname"));
+    auto popup = layer->modlayer;
+    ASSERT_TRUE(popup && popup->tf_newname);
+    EXPECT_EQ(popup->tf_newname->getPlaceHolder(), client::yl().getLanguage("nickname_tips_1"));
+    EXPECT_EQ(popup->tf_newname->getMaxLength(), 20);
+    struct Case {
+        const char* typed;
+        const char* tip; // nullptr: none
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"   ", "nickname_tips_2", "   "},
+        {"ab\xF0\x9F\x98\x80", "nickname_tips_3", "ab"},
+        {"abcdefghijklm", "nickname_tips_4", "abcdefghijkl"},
+        {"一二三四五六七", "nickname_tips_4", "一二三四五六"},
+        {"Player1", nullptr, "Player1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        director.advance(4); // earlier toasts go
+        popup->tf_newname->typeText(c.typed, true);
+        director.step(0);
+        EXPECT_EQ(popup->tf_newname->getText(), c.kept);
+        if (c.tip) {
+            EXPECT_TRUE(plazatest::toasted(client::yl().getLanguage(c.tip)));
+        } else {
+            EXPECT_TRUE(plazatest::toasts().empty());
+        }
+    }
+}
+
+TEST_F(ProfileTest, TheConfirmChecksMeasureTheNameWithoutBlanksAndSendItAsTyped) {
+    auto layer = profile();
+    layer->openModifyLayer();
+    auto popup = layer->modlayer;
+    ASSERT_TRUE(popup);
+    struct Case {
+        const char* typed;
+        const char* tip; // nullptr: sent
+    };
+    const Case cases[] = {
+        {"abcdefghijkl", nullptr},
+        {"一二三四五六", nullptr},
+        {"ab cd ef gh ij kl", nullptr},
+        {"abcdefghijklm", "nickname_tips_6"},
+        {"一二三四五六七", "nickname_tips_6"},
+        {"    ", "nickname_tips_2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        director.advance(3.1);
+        popup->newname.clear();
+        popup->tf_newname->setText(c.typed);
+        tap(child(popup->getChildren().front(), {"Panel_1", "bg", "btn_sure"}));
+        if (c.tip) {
+            EXPECT_TRUE(plazatest::toasted(client::yl().getLanguage(c.tip)));
+            EXPECT_EQ(popup->newname, "") << "nothing is sent";
+        } else {
+            EXPECT_EQ(popup->newname, c.typed) << "the name goes as typed";
+        }
+    }
+    // The accepted name: the profile and the user take it whole, and the popup closes.
+    popup->tf_newname->setText("ab cd ef gh ij kl");
+    popup->onSure();
+    popup->onModifyCallBack();
+    EXPECT_EQ(client::GlobalUserItem().szNickName, "ab cd ef gh ij kl");
+    EXPECT_EQ(text(layer->panel()->getChildByName("text_nickname")), "ab cd ef gh ij kl");
+    EXPECT_FALSE(popup->getParent());
+}
+
+TEST_F(ProfileTest, TheAvatarChooserMarksTheLastFaceTappedAndClosesUnchosen) {
+    auto layer = profile();
+    layer->openChangeHeadLayer();
+    auto chooser = layer->mname;
+    ASSERT_TRUE(chooser);
+    const auto frame = [&](int i) {
+        return child(chooser->panel(), {("head" + std::to_string(i)).c_str(), "boxsp"})->isVisible();
+    };
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_FALSE(frame(i)) << "the current face is not marked";
+    }
+    tap(child(chooser->panel(), {"head3", "btn"}));
+    tap(child(chooser->panel(), {"head5", "btn"}));
+    EXPECT_EQ(chooser->newfaceId, 4);
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(frame(i), i == 5);
+    }
+    auto preview = std::dynamic_pointer_cast<engine::Sprite>(chooser->panel()->getChildByName("userhead"));
+    ASSERT_TRUE(preview && preview->getSpriteFrame());
+    EXPECT_EQ(preview->getSpriteFrame(), engine::SpriteFrameCache::getInstance().getSpriteFrame("Avatar4.png"));
+    tap(chooser->panel()->getChildByName("btn_sure"));
+    EXPECT_TRUE(chooser->getParent()) << "a chosen face waits for the result";
+    chooser->onChangeEvnet();
+    EXPECT_EQ(client::GlobalUserItem().wFaceID, 4);
+    EXPECT_EQ(client::GlobalUserItem().dwCustomID, 0u);
+    EXPECT_FALSE(chooser->getParent());
+
+    layer->openChangeHeadLayer();
+    auto unchosen = layer->mname;
+    tap(unchosen->panel()->getChildByName("btn_sure"));
+    EXPECT_FALSE(unchosen->getParent()) << "confirming without a face only closes";
+}
+
+} // namespace
+
+namespace {
+
+using client::BindingLayer;
+
+class BindingCheckTest : public PlazaScreenTest {
+protected:
+    std::shared_ptr<BindingLayer> popup(BindingLayer::Variant variant) {
+        return open(BindingLayer::create(nullptr, variant));
+    }
+};
+
+TEST_F(BindingCheckTest, TheNumberRuleTakesTenDigitsFromSixToNineWithoutSpaces) {
+    struct Case {
+        const char* number;
+        bool ok;
+    };
+    const Case cases[] = {{"9876543210", true},  {"98765 43210", true}, {" 6000000000 ", true},
+                          {"1876543210", false}, {"987654321", false},  {"98765432101", false},
+                          {"98765a3210", false}, {"", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BindingLayer::isMobileNumber(c.number), c.ok) << c.number;
+    }
+}
+
+TEST_F(BindingCheckTest, SubmittingChecksNumberCodeAndPasswordInTurn) {
+    struct Case {
+        BindingLayer::Variant variant;
+        const char* number;
+        const char* code;
+        const char* password;
+        const char* confirmation;
+        const char* tip; // nullptr: the binding is sent
+    };
+    using V = BindingLayer::Variant;
+    const Case cases[] = {
+        {V::Gift, "1876543210", "1234", "secret12", "", "input_error_phone"},
+        {V::Gift, "9876543210", " ", "secret12", "", "input_error_code"},
+        {V::Gift, "9876543210", "1234", "  ", "", "input_error_pwd2"},
+        {V::Gift, "9876543210", "1234", "abcde", "", "input_error_pwd"},
+        {V::Gift, "9876543210", "1234", "abcdefghijklm", "", "input_error_pwd"},
+        {V::Gift, "9876543210", "1", "abcdefghijkl", "", nullptr},
+        {V::Gift, "9876543210", "1", "abc def", "", nullptr},
+        {V::Plain, "9876543210", "1234", "secret12", "secret13", "input_error_pwd3"},
+        {V::Plain, "98765 43210", "1234", "secret12", "secret 12", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + " / " + c.code + " / " + c.password);
+        auto layer = popup(c.variant);
+        ASSERT_TRUE(layer && layer->edit_Account && layer->edit_code && layer->edit_pwd1);
+        layer->edit_Account->setText(c.number);
+        layer->edit_code->setText(c.code);
+        layer->edit_pwd1->setText(c.password);
+        if (layer->edit_pwd2) {
+            layer->edit_pwd2->setText(c.confirmation);
+        }
+        director.advance(4);
+        tap(layer->querenbt);
+        auto submit = std::dynamic_pointer_cast<engine::Widget>(layer->querenbt);
+        if (c.tip) {
+            EXPECT_TRUE(plazatest::toasted(client::yl().getLanguage(c.tip)));
+            EXPECT_TRUE(submit->isEnabled()) << "nothing was sent";
+        } else {
+            EXPECT_FALSE(submit->isEnabled()) << "the binding is on its way";
+            EXPECT_EQ(layer->szAccount, "9876543210");
+        }
+        if (std::string(c.tip ? c.tip : "") == "input_error_pwd2") {
+            EXPECT_EQ(layer->edit_pwd1->getText(), "") << "an empty password box is cleared";
+        }
+        layer->removeFromParent();
+    }
+}
+
+TEST_F(BindingCheckTest, ThePlainVariantsSwitchesShowThePasswordsAndMaskThemAgain) {
+    auto layer = popup(BindingLayer::Variant::Plain);
+    ASSERT_TRUE(layer && layer->edit_pwd2);
+    using Flag = engine::EditBox::InputFlag;
+    EXPECT_EQ(layer->edit_pwd1->getInputFlag(), Flag::Password);
+    EXPECT_EQ(layer->edit_pwd2->getInputFlag(), Flag::Password);
+    layer->edit_pwd1->setText("secret12");
+    tap(layer->registerBg->getChildByName("checkBox_pwd"));
+    EXPECT_EQ(layer->edit_pwd1->getInputFlag(), Flag::Plain);
+    EXPECT_EQ(layer->edit_pwd2->getInputFlag(), Flag::Password);
+    EXPECT_EQ(layer->edit_pwd1->getText(), "secret12");
+    tap(layer->registerBg->getChildByName("checkBox_pwd"));
+    EXPECT_EQ(layer->edit_pwd1->getInputFlag(), Flag::Password);
+    tap(layer->registerBg->getChildByName("checkBox_repwd"));
+    EXPECT_EQ(layer->edit_pwd2->getInputFlag(), Flag::Plain);
 }
 
 } // namespace

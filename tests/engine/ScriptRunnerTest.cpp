@@ -119,6 +119,28 @@ TEST_F(ScriptRunnerTest, TapHitsTheTopmostShownNodeAsAFingerWould) {
     EXPECT_EQ(above, 1);
 }
 
+TEST_F(ScriptRunnerTest, APathNameTakesTheNodeUnderTheNamedParents) {
+    int first = 0;
+    int second = 0;
+    auto left = makeNode("left");
+    auto right = makeNode("right");
+    auto box = makeNode("box");
+    scene->addChild(left);
+    scene->addChild(right);
+    right->addChild(box);
+    addButton("btn", {300, 200}, &first, left.get());
+    addButton("btn", {600, 200}, &second, box.get());
+
+    auto runner = parsed("tap left/btn\ntap right/box/btn\ntap box/btn\n");
+    run(runner, 0.5);
+    EXPECT_TRUE(runner.finished());
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    auto wrong = parsed("tap right/btn\n");
+    run(wrong, 0.2);
+    EXPECT_EQ(second, 2) << "the button's parent is box, not right";
+}
+
 TEST_F(ScriptRunnerTest, AFailedCommandEndsTheRunWithCodeThree) {
     for (const std::string text : {"tap nothing\n", "wait nothing 2\n", "type nothing hello\n"}) {
         director().reset();

@@ -298,9 +298,9 @@ struct LogonOutcome {
     std::string failureText;
 };
 
-inline LogonOutcome runLogon(LogonLink& link, uint16_t sub, const native::CCmd_Data& request) {
+// The replies to a logon request sent already.
+inline LogonOutcome readLogon(LogonLink& link) {
     LogonOutcome out;
-    link.send(client::MDM_MB_LOGON, sub, request);
     auto first = link.next();
     if (!first) {
         ADD_FAILURE() << "no logon reply";
@@ -333,6 +333,11 @@ inline LogonOutcome runLogon(LogonLink& link, uint16_t sub, const native::CCmd_D
         }
     }
     return out;
+}
+
+inline LogonOutcome runLogon(LogonLink& link, uint16_t sub, const native::CCmd_Data& request) {
+    link.send(client::MDM_MB_LOGON, sub, request);
+    return readLogon(link);
 }
 
 } // namespace lptest

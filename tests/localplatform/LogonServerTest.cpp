@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -217,6 +220,34 @@ TEST_F(LogonServerTest, GuestLogonSendsTheUserRecordThenTheRoomsThenTheEnd) {
     ASSERT_NE(first, out.rooms.end());
     EXPECT_EQ(first->enterScore, 0.0);
     EXPECT_EQ(first->cellScore, 1.0);
+}
+
+TEST_F(LogonServerTest, ALogonWaitingForTheStoreHoldsUpNeitherTheGameServersNorOtherLinks) {
+    // The store's writer is taken by another thread: a guest logon waits for it.
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        platform.store().transaction([&] {
+            held.set_value();
+            release.get_future().wait_for(std::chrono::seconds(20));
+        });
+    });
+    held.get_future().wait();
+    auto waiting = link();
+    waiting->send(MDM_MB_LOGON, SUB_MB_LOGON_VISITOR, lptest::visitorRequest("machine-waiting"));
+
+    // Meanwhile the io thread that every listener shares goes on: a game server and the logon server
+    // still close links whose validation is wrong.
+    LogonLink game(platform.gamePort(), "not the validation text");
+    EXPECT_TRUE(game.closedByPeer());
+    LogonLink logon(platform.logonPort(), "not the validation text");
+    EXPECT_TRUE(logon.closedByPeer());
+
+    release.set_value();
+    holder.join();
+    const LogonOutcome out = lptest::readLogon(*waiting);
+    EXPECT_TRUE(out.accepted);
+    EXPECT_TRUE(out.finished);
 }
 
 TEST_F(LogonServerTest, AMachineKeepsItsGuestAccountAcrossLogonsAndRestarts) {

@@ -2,7 +2,11 @@
 
 #include "Fixture.h"
 
+#include <chrono>
+#include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -103,6 +107,64 @@ TEST_F(StoreTest, ServerThreadsShareOneStore) {
     ASSERT_TRUE(count.step());
     EXPECT_EQ(count.integer(0), 100);
     EXPECT_EQ(count.integer(1), 100 * 1000);
+}
+
+TEST_F(StoreTest, ReadsGoOnBesideATransactionAndSeeOnlyWhatWasCommitted) {
+    Store store(dir / "s.sqlite");
+    const int64_t id = addAccount(store, "dora", 100004);
+    auto score = [&] {
+        auto row = store.prepare("SELECT score FROM wallets WHERE user_id = ?1");
+        row.bind(1, id);
+        return row.step() ? row.integer(0) : -1;
+    };
+    std::promise<void> written;
+    std::promise<void> release;
+    std::thread writer([&] {
+        store.transaction([&] {
+            store.prepare("UPDATE wallets SET score = 2000 WHERE user_id = ?1").bind(1, id).run();
+            // Inside its own transaction a thread reads what it wrote.
+            EXPECT_EQ(score(), 2000);
+            written.set_value();
+            release.get_future().wait_for(std::chrono::seconds(10));
+        });
+    });
+    written.get_future().wait();
+    // The transaction is open: another thread's read does not wait for it and sees the committed state.
+    EXPECT_EQ(score(), 1000);
+    release.set_value();
+    writer.join();
+    EXPECT_EQ(score(), 2000);
+}
+
+TEST_F(StoreTest, OneStatementTextMayBeInUseSeveralTimesAtOnce) {
+    Store store(dir / "s.sqlite");
+    for (int i = 0; i < 3; ++i) {
+        addAccount(store, "e" + std::to_string(i), 100010 + i);
+    }
+    const char* sql = "SELECT account FROM accounts WHERE game_id >= ?1 ORDER BY game_id";
+    for (int round = 0; round < 3; ++round) {
+        auto outer = store.prepare(sql);
+        outer.bind(1, 100010);
+        std::vector<std::string> pairs;
+        while (outer.step()) {
+            auto inner = store.prepare(sql);
+            inner.bind(1, 100012);
+            ASSERT_TRUE(inner.step());
+            pairs.push_back(outer.text(0) + "/" + inner.text(0));
+        }
+        EXPECT_EQ(pairs, (std::vector<std::string>{"e0/e2", "e1/e2", "e2/e2"}));
+    }
+    // A statement used again starts without the bindings of its last use.
+    const char* count = "SELECT COUNT(*) FROM accounts WHERE game_id = ?1";
+    {
+        auto bound = store.prepare(count);
+        bound.bind(1, 100010);
+        ASSERT_TRUE(bound.step());
+        EXPECT_EQ(bound.integer(0), 1);
+    }
+    auto unbound = store.prepare(count);
+    ASSERT_TRUE(unbound.step());
+    EXPECT_EQ(unbound.integer(0), 0);
 }
 
 TEST_F(StoreTest, PackageVersionsAreKept) {

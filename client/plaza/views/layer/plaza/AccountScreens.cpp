@@ -5,11 +5,16 @@
 #include "base/packages/mvc/ViewBase.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
+#include "client/plaza/views/layer/plaza/BindingGiftLayer.h"
+#include "client/plaza/views/layer/plaza/BindingLayer.h"
+#include "client/plaza/views/layer/plaza/ChangeHeadLayerEx.h"
 #include "client/plaza/views/layer/plaza/CheckinLayer.h"
 #include "client/plaza/views/layer/plaza/FirstgameLayer.h"
+#include "client/plaza/views/layer/plaza/ModifyNickNameLayer.h"
 #include "client/plaza/views/layer/plaza/NoticeLayerEx.h"
 #include "client/plaza/views/layer/plaza/RuleLayerEx.h"
 #include "client/plaza/views/layer/plaza/SettingLayer.h"
+#include "client/plaza/views/layer/plaza/UserInfoLayerEx.h"
 
 #include <string>
 
@@ -37,6 +42,26 @@ void registerAccountScreens() {
                          [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
                              auto hall = hallOf(scene, "the mailbox");
                              return hall ? NoticeLayer::create(hall) : nullptr;
+                         });
+    registerScreenModule(screenModuleInfo(UserInfoLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
+                             auto hall = hallOf(scene, "the profile popup");
+                             return hall ? UserInfoLayer::create(hall) : nullptr;
+                         });
+    // The profile popup makes these two over itself.
+    base::ModuleRegistry::instance().add(screenModuleInfo(ChangeHeadLayer::kModuleName));
+    base::ModuleRegistry::instance().add(screenModuleInfo(ModifyNickNameLayer::kModuleName));
+    registerScreenModule(screenModuleInfo(BindingLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene,
+                            const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
+                             auto hall = hallOf(scene, "the mobile binding");
+                             return hall ? BindingLayer::create(hall, BindingLayer::Variant::Plain, args.flag) : nullptr;
+                         });
+    registerScreenModule(screenModuleInfo(BindingGiftLayer::kModuleName),
+                         [](const std::shared_ptr<base::ViewBase>& scene,
+                            const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
+                             auto hall = hallOf(scene, "the mobile binding");
+                             return hall ? BindingGiftLayer::create(hall, args.flag) : nullptr;
                          });
 }
 
