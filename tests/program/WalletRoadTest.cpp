@@ -57,19 +57,23 @@ sleep 1
 dump @OUT@/withdrawal.json
 back
 sleep 1
-# the shop from its three buttons
+# the shop from its three buttons; its grid entries show once the catalogue has come. The back key
+# does nothing while the hall's wait shows or a page slides in.
 tap btn_addCash
-sleep 2
+wait btn_item 30
+sleep 1
 dump @OUT@/shop-addcash.json
 back
 sleep 1
 tap btn_add
-sleep 2
+wait btn_item 30
+sleep 1
 dump @OUT@/shop-add.json
 back
 sleep 1
 tap btn_pay
-sleep 2
+wait btn_item 30
+sleep 1
 dump @OUT@/shop-pay.json
 back
 sleep 1
@@ -79,17 +83,18 @@ wait btn_recharge
 dump @OUT@/offer.json
 tap btn_close
 sleep 1
-# a room above the carried gold: the dialog's confirm opens the shop
-tap btn_1
-sleep 10
-tap btn_1
-wait btn_enter 20
+# a room above the carried gold: the dialog's confirm opens the shop. The game tile is pressed until
+# its game has downloaded and its room page shows.
+whenever btn_1
+wait btn_enter 90
+whenever btn_1 off
 sleep 1
 tap btn_enter
 wait btn_confirm
 dump @OUT@/dialog.json
 tap btn_confirm
-sleep 2
+wait btn_item 30
+sleep 1
 dump @OUT@/shop-dialog.json
 quit 0
 )",
