@@ -727,19 +727,14 @@ void getBankInfor(ReplyCallback cb) {
     get("/interface", Params().add("route", "Init").add("TypeID", "1"), wholeReply(std::move(cb)));
 }
 
+// The bank-transfer orders carry the payer's name: signed like the other routes of the user.
 void QuDingZF(double amount, const std::string& realName, ReplyCallback cb) {
-    get("/interface",
-        Params()
-            .add("route", "BankOrder")
-            .add("userid", userId())
-            .number("amount", amount)
-            .typed("RealName", realName),
-        wholeReply(std::move(cb)));
+    signedInterface("BankOrder", Params().number("amount", amount).typed("RealName", realName),
+                    wholeReply(std::move(cb)));
 }
 
 void chongzhiRecord(ReplyCallback cb) {
-    get("/interface", Params().add("route", "BankOrderRecord").add("userid", userId()),
-        wholeReply(std::move(cb)));
+    signedInterface("BankOrderRecord", {}, wholeReply(std::move(cb)));
 }
 
 } // namespace client::Utils

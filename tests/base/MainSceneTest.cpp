@@ -208,7 +208,7 @@ TEST_F(MainSceneTest, KindIdsStatesAndStoredVersionsOutOfRangeAreRefused) {
     EXPECT_EQ(base::appdf().BASE_C_VERSION, 1);
     EXPECT_EQ(base::appdf().channelId, 1);
     EXPECT_EQ(base::appdf().CLIENT_C_VERSION, 6);
-    EXPECT_TRUE(env.logged("version store value refused: res_base"));
+    EXPECT_TRUE(env.logged("setBaseVersion>>>> ignored: not a version")) << "the store takes no such version";
     EXPECT_TRUE(env.logged("version store value refused: cid"));
 
     const json list = json::parse(R"([

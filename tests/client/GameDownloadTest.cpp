@@ -298,7 +298,8 @@ TEST_F(GameDownloadTest, AnUnsafeModuleFolderFromTheServerIsRefusedBeforeAnyTran
             hall->app->_gameList[0].Module = module;
             if (installed) {
                 // Behind the server: the tap asks for a file-by-file update.
-                hall->app->getVersionMgr()->setGameVersion(engine::PlistValue(0.5), 201);
+                hall->app->_gameList[0].ServerResVersion = 2;
+                hall->app->getVersionMgr()->setGameVersion(engine::PlistValue(1), 201);
             }
             tap(1);
             director.step(0);

@@ -6,6 +6,7 @@
 #include "base/app/MyApp.h"
 #include "base/app/controllers/GameloadRes.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/models/Version.h"
 #include "base/app/views/layer/other/QueryDialog.h"
 #include "base/app/views/layer/other/Toast.h"
 #include "base/logger.h"
@@ -147,12 +148,21 @@ std::string lower(std::string text) {
     return text;
 }
 
+// A version of the start-up reply: a whole number in the version store's range, or nothing. A value
+// that is none (a fraction, a negative, 1e308) is left out with a log line, so no update runs for it and
+// nothing stores it.
+std::optional<double> versionFrom(const json& value, const char* what) {
+    const auto n = numberOf(value);
+    const auto v = Version::asVersion(n);
+    if (n && !v) {
+        print{std::string(what) + " is no version, ignored:", value.dump()};
+    }
+    return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+}
+
 // A version as the version store keeps it: a whole number as an integer.
 engine::PlistValue versionValue(double version) {
-    if (std::floor(version) == version && std::abs(version) < 9.0e15) {
-        return engine::PlistValue(static_cast<int64_t>(version));
-    }
-    return engine::PlistValue(version);
+    return engine::PlistValue(static_cast<int64_t>(version));
 }
 
 } // namespace
@@ -477,7 +487,8 @@ void MainScene::initGameList(const json& list) {
             continue;
         }
         item.KindVersion = memberText(entry, "ClientVersion").value_or("");
-        item.ServerResVersion = memberNumber(entry, "ResVersion").value_or(0);
+        item.ServerResVersion =
+            versionFrom(entry.contains("ResVersion") ? entry["ResVersion"] : json(), "ResVersion").value_or(0);
         // Set to "download" and then replaced by the module prefix's first word; read by nothing.
         item.Type = item.KindName.substr(0, item.KindName.find('.'));
         item.Active = engine::FileUtils::getInstance().isDirectoryExist(writable + item.Module);
@@ -620,8 +631,8 @@ void MainScene::initUpdate(const json& baseVersion, const json& clientVersion) {
     const auto version = myApp().getVersionMgr();
     const double oldBase = version->getBaseVersion().value_or(appdf().BASE_C_VERSION);
     const double oldClient = version->getClientVersion().value_or(appdf().CLIENT_C_VERSION);
-    _newBaseVersion = numberOf(baseVersion);
-    _newClientVersion = numberOf(clientVersion);
+    _newBaseVersion = versionFrom(baseVersion, "baseversion");
+    _newClientVersion = versionFrom(clientVersion, "resversion");
 
     const std::string writable = engine::FileUtils::getInstance().getWritablePath();
     auto item = [&](bool isBase) {
