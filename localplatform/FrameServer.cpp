@@ -257,14 +257,15 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
     }
 
     // After what arrived: a validated link has the rest of a frame begun, or its idle time, to send more.
-    void renewDeadline(const std::shared_ptr<Session>& s) {
+    // A frame begun in an earlier read keeps its deadline unless a whole frame came meanwhile.
+    void renewDeadline(const std::shared_ptr<Session>& s, bool framed) {
         if (!s->validated || s->closed) {
             return;
         }
         const auto limits = currentLimits();
         const bool partial = s->decoder.buffered() > 0;
-        if (partial && s->partial) {
-            return; // the frame's own deadline runs on
+        if (partial && s->partial && !framed) {
+            return;
         }
         s->partial = partial;
         setDeadline(s, Clock::now() + (partial ? limits.partialFrame : limits.idle));
@@ -287,7 +288,9 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
     void received(const std::shared_ptr<Session>& s, size_t n) {
         // Frames that arrived whole before a malformed part are handled first, in order.
         const bool intact = s->decoder.feed(std::span<const uint8_t>(s->buffer.data(), n));
+        bool framed = false;
         while (auto frame = s->decoder.next()) {
+            framed = true;
             if (s->closed || !handle(s, *frame)) {
                 return;
             }
@@ -298,7 +301,7 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
             return;
         }
         if (!s->closed) {
-            renewDeadline(s);
+            renewDeadline(s, framed);
             read(s);
         }
     }

@@ -286,12 +286,18 @@ TEST_F(FrameServerTest, LinksThatDoNotValidateFinishAFrameOrSpeakInTimeAreClosed
         }
         EXPECT_TRUE(link.closedByPeer());
     }
-    // A link that keeps speaking stays open past its idle time.
+    // A link that keeps sending whole frames stays open past its idle and its frame time, also when each
+    // of its writes ends inside a frame.
     Link busy(platform.logonPort());
     busy.send(whole);
-    for (int i = 0; i < 4; ++i) {
-        std::this_thread::sleep_for(300ms); // real I/O: the server's deadline runs on the wall clock
-        busy.sendFrame(1, 1);
+    const auto frame = *nf::encode(1, 1, std::vector<uint8_t>(10, 1));
+    const std::vector<uint8_t> head(frame.begin(), frame.begin() + 5);
+    std::vector<uint8_t> tailThenHead(frame.begin() + 5, frame.end());
+    tailThenHead.insert(tailThenHead.end(), head.begin(), head.end());
+    busy.send(head);
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(200ms); // real I/O: the server's deadlines run on the wall clock
+        busy.send(tailThenHead);
         ASSERT_TRUE(busy.next()) << i;
     }
 }
