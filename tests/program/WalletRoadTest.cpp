@@ -26,7 +26,15 @@ tap btn_visitor
 wait btn_setting 30
 whenever closebt
 sleep 2
-# the bank safe: a deposit and a take (pages slide in behind a touch filter)
+# the Teen Patti tile: its game downloads and its room page opens; back to the game list, and the
+# toasts of the download, which take the taps over the upper half of the screen, run out
+tap btn_1
+wait btn_enter 60
+sleep 1
+back
+sleep 4
+# the bank safe: a deposit and a take (pages slide in behind a touch filter, popups pop in: each is
+# given a second before it is tapped)
 press 9
 wait cunok_btn
 sleep 1
@@ -44,6 +52,7 @@ sleep 1
 # the relief popup: a guest is told to register
 press 24
 wait togetBtn
+sleep 1
 tap togetBtn
 dump @OUT@/relief.json
 # the toast list over the upper half of the screen takes taps while it shows
@@ -80,17 +89,17 @@ sleep 1
 # the first-recharge offer from its icon (the topmost button named btn: the left panel's)
 tap btn
 wait btn_recharge
+sleep 1
 dump @OUT@/offer.json
 tap btn_close
 sleep 1
-# a room above the carried gold: the dialog's confirm opens the shop. The game tile is pressed until
-# its game has downloaded and its room page shows.
-whenever btn_1
-wait btn_enter 90
-whenever btn_1 off
+# a room above the carried gold: the dialog's confirm opens the shop
+tap btn_1
+wait btn_enter 30
 sleep 1
 tap btn_enter
 wait btn_confirm
+sleep 1
 dump @OUT@/dialog.json
 tap btn_confirm
 wait btn_item 30
