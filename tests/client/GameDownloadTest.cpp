@@ -133,6 +133,7 @@ TEST_F(GameDownloadTest, AGameNeverInstalledIsFetchedUnpackedAndEnteredOnTheNext
     ASSERT_TRUE(look);
     EXPECT_TRUE(look->shown);
     EXPECT_EQ(look->label, "0%");
+    EXPECT_TRUE(look->labelShown);
     EXPECT_FALSE(look->arrowShown);
     EXPECT_TRUE(RoomListLayer::isMarked(201));
     EXPECT_TRUE(client::GlobalUserItem().bIsGameListDownload);

@@ -373,7 +373,9 @@ void RoomListLayer::showStartMask(int kind, const std::shared_ptr<engine::Node>&
     auto label = std::dynamic_pointer_cast<engine::Label>(maskPart(mask, kMaskLabel));
     auto arrow = maskPart(mask, kMaskArrow);
     if (label) {
+        // The label is built hidden: a starting download shows its "0%".
         label->setString("0%");
+        label->setVisible(true);
     }
     if (arrow) {
         arrow->setVisible(false);
