@@ -175,6 +175,19 @@ TEST_F(GameDownloadTest, AGameNeverInstalledIsFetchedUnpackedAndEnteredOnTheNext
     EXPECT_FALSE(client::GlobalUserItem().bNoroomList);
 }
 
+// The installation records a version for the games it names; a game so recorded whose package is not in
+// the writable folder is fetched like one never installed.
+TEST_F(GameDownloadTest, AGameOnRecordButNotUnpackedIsFetched) {
+    hall->app->getVersionMgr()->setGameVersion(engine::PlistValue("1"), 201);
+    tap(1);
+    EXPECT_TRUE(RoomListLayer::isMarked(201)) << "the download runs";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(readFile(gameFile("plaza/table.txt")), "felt");
+    EXPECT_TRUE(hall->calls.empty()) << "not yet into the game";
+    tap(1);
+    EXPECT_EQ(hall->last("onChangeShowMode")->number, YL::SCENE_ROOM);
+}
+
 TEST_F(GameDownloadTest, APublishedChangeIsFetchedFileByFile) {
     install();
     platform.publisher().publish(

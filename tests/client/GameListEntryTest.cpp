@@ -50,9 +50,12 @@ protected:
         : PagesTest(platform) {
         hall->app->_gameList = {gameEntry(201, "Teen Patti", 3), gameEntry(211, "Vire Ravod Adaze", 2)};
         if (installed) {
-            // Both packages are current.
+            // Both packages are current and unpacked.
             hall->app->getVersionMgr()->setGameVersion(engine::PlistValue(3), 201);
             hall->app->getVersionMgr()->setGameVersion(engine::PlistValue(2), 211);
+            for (const char* kind : {"201", "211"}) {
+                std::filesystem::create_directories(env.writable() + "download/" + kind + "/res");
+            }
         }
         layer = RoomListLayer::create(hall);
         scene->addChild(layer);

@@ -332,6 +332,14 @@ void RoomListLayer::loadGame(const Entry& entry, const std::shared_ptr<engine::N
         updateGame(entry, tile);
         return;
     }
+    // A current version on record whose package is not in the writable folder (the installation records
+    // the versions of the games it names at its first start) is no game to play: it is fetched like a
+    // new one.
+    if (!kind || !engine::FileUtils::getInstance().isDirectoryExist(base::appdf().gamepath +
+                                                                   std::to_string(*kind) + "/")) {
+        downloadGame(entry, tile);
+        return;
+    }
     ready(entry);
 }
 
