@@ -26,10 +26,13 @@ tap btn_visitor
 wait btn_setting 30
 whenever closebt
 sleep 2
-# the Teen Patti tile: its game downloads and its room page opens; back to the game list, and the
-# toasts of the download, which take the taps over the upper half of the screen, run out
-tap btn_1
-wait btn_enter 60
+# the Teen Patti tile: the first taps download its game, a later one opens its room page; back to the
+# game list, and the toasts of the download, which take the taps over the upper half of the screen, run
+# out
+wait btn_1 30
+whenever btn_1
+wait btn_enter 180
+whenever btn_1 off
 sleep 1
 back
 sleep 4
