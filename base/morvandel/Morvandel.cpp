@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     std::optional<engine::ScriptRunner> script;
     if (!scriptFile.empty()) {
         script.emplace();
-        engine::window::addShotCommand(*script, [&window] { return window.get(); });
         client::addHallScriptCommands(*script);
+        engine::window::addShotCommand(*script, [&window] { return window.get(); });
         std::string error;
         if (!script->load(scriptFile, &error)) {
             std::cerr << "morvandel: script " << scriptFile << ": " << error << "\n";

@@ -223,23 +223,23 @@ namespace wallettest {
 namespace {
 
 // The script verb that presses a button id of the hall (the bank's and the relief's have no widget).
-TEST_F(BankTest, TheScriptVerbPressRunsTheHallsButtonHandler) {
+TEST_F(BankTest, TheScriptVerbHallbuttonRunsTheHallsButtonHandler) {
     engine::ScriptRunner refused;
     client::addHallScriptCommands(refused);
     std::string error;
-    EXPECT_FALSE(refused.parse("press nine\n", &error));
-    EXPECT_NE(error.find("usage: press ID"), std::string::npos) << error;
+    EXPECT_FALSE(refused.parse("hallbutton nine\n", &error));
+    EXPECT_NE(error.find("hallbutton takes one whole number"), std::string::npos) << error;
 
     engine::ScriptRunner early;
     client::addHallScriptCommands(early);
-    ASSERT_TRUE(early.parse("press 9\n", &error)) << error;
+    ASSERT_TRUE(early.parse("hallbutton 9\n", &error)) << error;
     early.onFrame();
     EXPECT_TRUE(early.failed()) << "no hall runs yet";
 
     enterHall();
     engine::ScriptRunner script;
     client::addHallScriptCommands(script);
-    ASSERT_TRUE(script.parse("press 9\n", &error)) << error;
+    ASSERT_TRUE(script.parse("hallbutton 9\n", &error)) << error;
     script.onFrame();
     EXPECT_FALSE(script.failed());
     director.advance(0.3);

@@ -38,7 +38,7 @@ back
 sleep 4
 # the bank safe: a deposit and a take (pages slide in behind a touch filter, popups pop in: each is
 # given a second before it is tapped)
-press 9
+hallbutton 9
 wait cunok_btn
 sleep 1
 type cunTemp_field 900
@@ -53,7 +53,7 @@ dump @OUT@/bank.json
 tap Button_2
 sleep 1
 # the relief popup: a guest is told to register
-press 24
+hallbutton 24
 wait togetBtn
 sleep 1
 tap togetBtn

@@ -8,19 +8,19 @@
 
 #include <charconv>
 #include <optional>
-#include <string>
 
 namespace client {
-
 namespace {
 
-std::optional<int> buttonId(const std::string& word) {
-    int id = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), id);
-    if (error != std::errc() || end != word.data() + word.size() || id <= 0) {
+using Runner = engine::ScriptRunner;
+
+std::optional<int> wholeNumber(const std::string& word) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size()) {
         return std::nullopt;
     }
-    return id;
+    return value;
 }
 
 std::shared_ptr<HallScene> runningHall() {
@@ -29,25 +29,31 @@ std::shared_ptr<HallScene> runningHall() {
     return view ? std::dynamic_pointer_cast<HallScene>(view->lock()) : nullptr;
 }
 
+std::optional<std::string> needsOneNumber(const Runner::Command& c) {
+    if (c.args.size() != 1 || !wholeNumber(c.args[0])) {
+        return c.verb + " takes one whole number";
+    }
+    return std::nullopt;
+}
+
+Runner::Handler onHall(void (*act)(HallScene& hall, int id)) {
+    return {[act](const Runner::Command& c, Runner::Progress&) {
+                auto hall = runningHall();
+                if (!hall) {
+                    return Runner::Outcome::failed("the running scene is not the hall");
+                }
+                act(*hall, *wholeNumber(c.args[0]));
+                return Runner::Outcome::done();
+            },
+            needsOneNumber};
+}
+
 } // namespace
 
 void addHallScriptCommands(engine::ScriptRunner& runner) {
-    using Runner = engine::ScriptRunner;
-    runner.addCommand(
-        "press", {[](const Runner::Command& c, Runner::Progress&) {
-                      auto hall = runningHall();
-                      if (!hall) {
-                          return Runner::Outcome::failed("the hall is not the running scene");
-                      }
-                      hall->onButtonClickedEvent(*buttonId(c.args[0]), nullptr);
-                      return Runner::Outcome::done();
-                  },
-                  [](const Runner::Command& c) -> std::optional<std::string> {
-                      if (c.args.size() != 1 || !buttonId(c.args[0])) {
-                          return "usage: press ID";
-                      }
-                      return std::nullopt;
-                  }});
+    runner.addCommand("hallbutton", onHall([](HallScene& hall, int id) { hall.onButtonClickedEvent(id, nullptr); }));
+    runner.addCommand("hallpage",
+                      onHall([](HallScene& hall, int id) { hall.onChangeShowMode(std::optional<int>(id)); }));
 }
 
 } // namespace client

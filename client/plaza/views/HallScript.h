@@ -6,11 +6,11 @@ class ScriptRunner;
 
 namespace client {
 
-// The hall's verb of the input scripts (docs/script.md):
-//   press ID   the hall's handler of the button id ID runs, as it would for a released button that
-//              carries the id (after the hall's debounce). It reaches what a button id opens when no
-//              widget of this edition carries it (9 the bank safe, 24 the relief popup). Fails when
-//              the running scene is not the hall.
+// Script commands that reach the hall's handlers which no control of this edition carries (see
+// docs/script.md):
+//   hallbutton ID   the running hall's button handler for the button id, as a widget carrying it would
+//   hallpage ID     the running hall shows the page of that id (onChangeShowMode)
+// Both fail when the running scene is not the hall. Added before the script is read.
 void addHallScriptCommands(engine::ScriptRunner& runner);
 
 } // namespace client
