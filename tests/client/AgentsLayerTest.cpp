@@ -6,6 +6,8 @@
 #include "client/plaza/views/layer/plaza/AgentsLayer.h"
 #include "engine/AudioEngine.h"
 #include "engine/EditBox.h"
+#include "engine/FileUtils.h"
+#include "engine/ImageView.h"
 #include "native/QrNode.h"
 #include "tests/client/ServiceScreensSupport.h"
 
@@ -264,6 +266,87 @@ TEST_F(Referral, TheOverviewTellsAFailedRequestAndWaitsOutAnInvalidOne) {
             EXPECT_EQ(shown(page->layer_yueru, "Text_TeamCountNew"), c.teamNew);
         }
     }
+}
+
+TEST_F(Referral, TheQrCodeGoesToTheGalleryAndARefusalLeavesTheWaitToItsTimeOut) {
+    enterHall();
+    phone();
+    auto page = openCentre();
+    ASSERT_TRUE(page && page->qrNode);
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved);
+        scripted->clearCalls();
+        scripted->script("saveImgToSystemGallery", host::ScriptedHost::Script::returns(saved));
+        tap(page->saveercodebtn);
+        settle();
+        const auto calls = scripted->callsOf("saveImgToSystemGallery");
+        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_EQ(calls[0].args.size(), 2u);
+        const auto path = std::get<std::string>(calls[0].args[0]);
+        EXPECT_EQ(path, engine::FileUtils::getInstance().getWritablePath() + AgentsLayer::kQrFile);
+        EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(path));
+        EXPECT_EQ(std::get<std::string>(calls[0].args[1]), AgentsLayer::kGalleryName);
+        EXPECT_EQ(toasted("保存二维码到相册成功"), saved);
+        EXPECT_EQ(waits(), saved ? 0 : 1);
+        director.advance(HallScene::kPopWaitSeconds + 0.1);
+        EXPECT_EQ(waits(), 0);
+    }
+}
+
+TEST_F(Referral, TheContactsPopupShowsTheFirstThreeContactsWithTheQqImagesOnQqEntries) {
+    enterHall();
+    phone();
+    auto page = openCentre();
+    ASSERT_TRUE(page && page->introductionLayer);
+    struct Case {
+        const char* what;
+        json weChat, qq;
+        std::vector<float> ys;
+        std::vector<std::string> shown;
+        size_t firstQq;
+    };
+    const Case cases[] = {
+        {"none", json::array(), json::array(), {}, {}, 0},
+        {"one", json::array({"wx-a"}), nullptr, {415}, {"wx-a"}, 1},
+        {"two WeChat, one QQ", json::array({"wx-a", "wx-b"}), json::array({"qq-1"}), {525, 415, 306},
+         {"wx-a", "wx-b", "qq-1"}, 2},
+        {"five", json::array({"wx-a"}), json::array({"qq-1", "qq-2", "qq-3", "qq-4"}), {525, 415, 306},
+         {"wx-a", "qq-1", "qq-2"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& config = app->serverConfig();
+        config["connectWC"] = c.weChat;
+        config["connectQQ"] = c.qq;
+        page->initIntroductionLayer();
+        EXPECT_TRUE(page->introductionLayer->isVisible());
+        auto templ = base::getChildByNameRecursive(page->introductionLayer, "wechatdemo");
+        ASSERT_TRUE(templ);
+        EXPECT_EQ(templ->isVisible(), !c.ys.empty());
+        for (size_t i = 0; i < c.ys.size(); ++i) {
+            SCOPED_TRACE(i);
+            auto entry = i == 0 ? templ : page->introductionLayer->getChildByTag(static_cast<int>(i) + 1);
+            ASSERT_TRUE(entry);
+            EXPECT_FLOAT_EQ(entry->getPositionX(), 679);
+            EXPECT_FLOAT_EQ(entry->getPositionY(), c.ys[i]);
+            EXPECT_EQ(textOf(entry->getChildByName("wechat_txt")), c.shown[i]);
+            auto image = std::dynamic_pointer_cast<engine::ImageView>(entry->getChildByName("Image_1"));
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->getImage().name == "Shop/qqdl.png", i >= c.firstQq);
+        }
+        tap(page->introduction_close);
+        EXPECT_FALSE(page->introductionLayer->isVisible());
+    }
+
+    // A QQ entry copies its contact and opens QQ.
+    scripted->script("copyToClipboard", host::ScriptedHost::Script::returns(true));
+    app->serverConfig()["connectWC"] = json::array();
+    app->serverConfig()["connectQQ"] = json::array({"qq-1"});
+    page->initIntroductionLayer();
+    tap(base::getChildByNameRecursive(page->introductionLayer, "copywx_btn"));
+    EXPECT_TRUE(toasted("复制成功!"));
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back(), "mqq://");
 }
 
 TEST_F(Referral, TheCommissionTableIsAskedOnceAndClosesBackToThePageItOpenedOver) {
