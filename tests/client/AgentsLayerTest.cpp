@@ -2,8 +2,9 @@
 // of the player's network, the referrer binding, the commission claim (the store shows the money
 // move), and the lists with their own caches, searches, sources and paging.
 
-#include "base/external/ExternalFun.h"
 #include "client/plaza/views/layer/plaza/AgentsLayer.h"
+
+#include "base/external/ExternalFun.h"
 #include "engine/AudioEngine.h"
 #include "engine/EditBox.h"
 #include "engine/FileUtils.h"
@@ -24,7 +25,8 @@ class Referral : public ServiceHallTest {
 public:
     // A player whose referrer has that game id, made today, who brought in `revenue` (and ten times as
     // much turnover) on each of the days that many days ago.
-    localplatform::Account member(int64_t referrer, const std::vector<int>& daysAgo = {}, double revenue = 100) {
+    localplatform::Account member(int64_t referrer, const std::vector<int>& daysAgo = {},
+                                  double revenue = 100) {
         localplatform::AccountSpec spec;
         spec.account = "member-" + std::to_string(++members_) + "-" + std::to_string(userId());
         spec.password = "secret-member";
@@ -75,7 +77,8 @@ public:
     static std::string cell(const AgentsLayer& page, const std::string& name, long idx, int column) {
         const auto& table = page.findList(name)->recordTabView;
         auto row = table ? table->cellAtIndex(idx) : nullptr;
-        return row ? textOf(row->getChildByName("recorditem")->getChildByName("txt_" + std::to_string(column)))
+        return row ? textOf(
+                         row->getChildByName("recorditem")->getChildByName("txt_" + std::to_string(column)))
                    : "<no row>";
     }
 
@@ -184,7 +187,8 @@ TEST_F(Referral, AReferrerIsBoundOnceAndASecondBindingIsRefused) {
     press(*page, page->bindbtn);
     EXPECT_EQ(platform.accounts().find(userId())->spreaderGameId, referrer.gameId);
     EXPECT_EQ(GlobalUserItem().dwSpreaderID, referrer.gameId);
-    EXPECT_EQ(shown(page->layer_yueru, "text_tuijian"), "您已经绑定了推荐人玩家ID:" + std::to_string(referrer.gameId));
+    EXPECT_EQ(shown(page->layer_yueru, "text_tuijian"),
+              "您已经绑定了推荐人玩家ID:" + std::to_string(referrer.gameId));
     EXPECT_TRUE(page->text_tuijian->isVisible());
     EXPECT_TRUE(toasted("绑定成功"));
     EXPECT_EQ(wealthEvents, 1);
@@ -225,7 +229,8 @@ TEST_F(Referral, AClaimMovesTheCommissionIntoTheWalletOnce) {
 
     // A credited amount written as a text counts as its number.
     member(gameId(), {1}, 10);
-    platform.httpFaults().setRouteEdit("ApplyInCome", [](json& reply) { reply["data"]["Score"] = "12.5"; }, 1);
+    platform.httpFaults().setRouteEdit(
+        "ApplyInCome", [](json& reply) { reply["data"]["Score"] = "12.5"; }, 1);
     tap(page->getyongjinbtn);
     settle();
     EXPECT_DOUBLE_EQ(GlobalUserItem().lUserScore, carriedBefore + 30 + 12.5);
@@ -244,11 +249,15 @@ TEST_F(Referral, TheOverviewTellsAFailedRequestAndWaitsOutAnInvalidOne) {
         const char* teamNew;
     };
     const Case cases[] = {
-        {"no reply", [&] { platform.httpFaults().setRoute("GetMyInfo", RouteFault::NoReply, 1); }, true, 0, nullptr},
-        {"data not valid", [&] { platform.httpFaults().setRoute("GetMyInfo", RouteFault::InvalidReply, 1); }, false, 1,
+        {"no reply", [&] { platform.httpFaults().setRoute("GetMyInfo", RouteFault::NoReply, 1); }, true, 0,
          nullptr},
+        {"data not valid", [&] { platform.httpFaults().setRoute("GetMyInfo", RouteFault::InvalidReply, 1); },
+         false, 1, nullptr},
         {"no TeamCountNew",
-         [&] { platform.httpFaults().setRouteEdit("GetMyInfo", [](json& r) { r["data"].erase("TeamCountNew"); }, 1); },
+         [&] {
+             platform.httpFaults().setRouteEdit(
+                 "GetMyInfo", [](json& r) { r["data"].erase("TeamCountNew"); }, 1);
+         },
          false, 0, "(0)"},
     };
     for (const auto& c : cases) {
@@ -308,10 +317,18 @@ TEST_F(Referral, TheContactsPopupShowsTheFirstThreeContactsWithTheQqImagesOnQqEn
     const Case cases[] = {
         {"none", json::array(), json::array(), {}, {}, 0},
         {"one", json::array({"wx-a"}), nullptr, {415}, {"wx-a"}, 1},
-        {"two WeChat, one QQ", json::array({"wx-a", "wx-b"}), json::array({"qq-1"}), {525, 415, 306},
-         {"wx-a", "wx-b", "qq-1"}, 2},
-        {"five", json::array({"wx-a"}), json::array({"qq-1", "qq-2", "qq-3", "qq-4"}), {525, 415, 306},
-         {"wx-a", "qq-1", "qq-2"}, 1},
+        {"two WeChat, one QQ",
+         json::array({"wx-a", "wx-b"}),
+         json::array({"qq-1"}),
+         {525, 415, 306},
+         {"wx-a", "wx-b", "qq-1"},
+         2},
+        {"five",
+         json::array({"wx-a"}),
+         json::array({"qq-1", "qq-2", "qq-3", "qq-4"}),
+         {525, 415, 306},
+         {"wx-a", "qq-1", "qq-2"},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,7 +373,8 @@ TEST_F(Referral, TheCommissionTableIsAskedOnceAndClosesBackToThePageItOpenedOver
     const auto holder = page->layer_record->getChildByName(AgentsLayer::FANYONG);
 
     // An empty table: said, and the next opening asks again.
-    platform.httpFaults().setRouteEdit("GetLevelReturnConfig", [](json& r) { r["data"]["total"] = 0; }, 1);
+    platform.httpFaults().setRouteEdit(
+        "GetLevelReturnConfig", [](json& r) { r["data"]["total"] = 0; }, 1);
     tap(page->fanyongtalebtn);
     EXPECT_EQ(waits(), 1);
     settle();
@@ -375,8 +393,11 @@ TEST_F(Referral, TheCommissionTableIsAskedOnceAndClosesBackToThePageItOpenedOver
     // The marker on the player's own level only.
     const auto& records = page->findList(AgentsLayer::FANYONG)->records;
     for (long i = 0; i < static_cast<long>(levels); ++i) {
-        auto item = page->findList(AgentsLayer::FANYONG)->recordTabView->cellAtIndex(i)->getChildByName("recorditem");
-        EXPECT_EQ(item->getChildByName("Image_6")->isVisible(), records[static_cast<size_t>(i)]["IsMe"] == true) << i;
+        auto item =
+            page->findList(AgentsLayer::FANYONG)->recordTabView->cellAtIndex(i)->getChildByName("recorditem");
+        EXPECT_EQ(item->getChildByName("Image_6")->isVisible(),
+                  records[static_cast<size_t>(i)]["IsMe"] == true)
+            << i;
         EXPECT_EQ(textOf(item->getChildByName("txt_1")), records[static_cast<size_t>(i)]["LevelName"]);
     }
     tap(page->btnclose_deltail);
@@ -472,7 +493,8 @@ TEST_F(Referral, AMemberListAsksForItsNextPageOnceTenRowsBeforeTheEndWhileScroll
     // A first page of 30 rows out of two pages.
     json reply = {{"code", 0}, {"total", 40}, {"count_page", 2}, {"list", json::array()}};
     for (int i = 0; i < 30; ++i) {
-        reply["list"].push_back({{"date", "2026-01-" + std::to_string(i + 1)}, {"tax", i}, {"rate", "30%"}, {"profit", i}});
+        reply["list"].push_back(
+            {{"date", "2026-01-" + std::to_string(i + 1)}, {"tax", i}, {"rate", "30%"}, {"profit", i}});
     }
     page->getMyZhiShuProfit(true, reply);
     const auto& state = *page->findList(AgentsLayer::MYZHISHU);
