@@ -5,6 +5,7 @@
 #include "client/plaza/models/GlobalUserItem.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Label.h"
 #include "engine/Log.h"
 
 #include <fmt/format.h>
@@ -231,6 +232,13 @@ std::string formatNumberThousands(double n, bool keepRaw, const std::string& sep
         grouped += digits.substr(i, 3);
     }
     return text.substr(0, start) + grouped + text.substr(end);
+}
+
+EllipsisConfig getConfig(const std::string& font, float fontSize) {
+    const auto width = [&](const char* text) {
+        return static_cast<double>(engine::Label::createWithTTF(text, font, fontSize)->getContentSize().width);
+    };
+    return {width("A"), width("网"), width("a"), width("2")};
 }
 
 std::string EllipsisByConfig(const std::string& text, double maxWidth,

@@ -124,6 +124,9 @@ YL& yl();
 std::string formatNumberThousands(double n, bool keepRaw = false, const std::string& separator = ",");
 std::string EllipsisByConfig(const std::string& text, double maxWidth,
                              const std::optional<EllipsisConfig>& config);
+// The widths of "A", "网", "a" and "2" in the font (a font file or system font name) at the size, as the
+// engine measures them: the record EllipsisByConfig cuts with.
+EllipsisConfig getConfig(const std::string& font, float fontSize);
 using base::mod;
 using base::stringEllipsis;
 double rShiftOp(double a, double n);
