@@ -9,9 +9,11 @@
 #include "base/app/models/Version.h"
 #include "base/app/views/layer/other/QueryDialog.h"
 #include "base/app/views/layer/other/Toast.h"
+#include "base/external/ExternalFunLayout.h"
 #include "base/logger.h"
 #include "base/main.h"
 #include "engine/Actions.h"
+#include "engine/ArmatureDataManager.h"
 #include "engine/AudioEngine.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -48,6 +50,7 @@ using nlohmann::json;
 
 constexpr const char* kModuleName = "base.app.views.MainScene";
 constexpr const char* kLogonScene = "plaza.views.LogonScene";
+constexpr const char* kLogonArmature = "Armature/plazz/denglujiemian/denglujiemian.ExportJson";
 
 TargetPlatform platform() {
     return engine::Director::getInstance().getTargetPlatform();
@@ -314,7 +317,6 @@ bool MainScene::channelName(std::function<void(const std::optional<std::string>&
         const auto result = host::callStatic(appdf().BRIDGE_ANDROID_CLASS, "channelName", {handler}, "(I)V");
         if (!result.ok) {
             print{"call channelName fail", result.code};
-            host::Callbacks::instance().release(handler.id);
             return false;
         }
         return true;
@@ -326,7 +328,6 @@ bool MainScene::channelName(std::function<void(const std::optional<std::string>&
             host::callClass(host::kIosLaunchClass, "channelName", host::Dict{{"functionId", handler}});
         if (!result.ok) {
             print{"call channelName fail", result.code};
-            host::Callbacks::instance().release(handler.id);
             return false;
         }
         return true;
@@ -557,6 +558,37 @@ void MainScene::updateApp() {
     }
     files.removeFile(writable + "version.plist");
     engine::openURL(memberText(myApp().serverConfig(), "pack_downloadUrl").value_or(""));
+}
+
+void MainScene::cachePublicRes() {
+    try {
+        engine::ArmatureDataManager::getInstance().addArmatureFileInfo(kLogonArmature);
+        addLogonLoadingArm(shared_from_this());
+    } catch (const std::exception& e) {
+        print{"cachePublicRes:", e.what()};
+    }
+}
+
+void MainScene::onInstallChannel(const std::string& text) {
+    const json record = json::parse(text, nullptr, false);
+    if (const auto code = memberText(record, "channelCode")) {
+        appdf().channelCode = *code;
+    }
+}
+
+void MainScene::onInstallBindData(const std::string& text) {
+    const json record = json::parse(text, nullptr, false);
+    const auto bindText = memberText(record, "bindData");
+    if (!bindText) {
+        return;
+    }
+    const json bind = json::parse(*bindText, nullptr, false);
+    // The logon commands carry the spreader's game id as a dword.
+    if (const auto id = wholeWithin(memberNumber(bind, "g"), 0, 0xFFFFFFFFLL)) {
+        appdf().spreadgameid = *id;
+    } else if (bind.is_object() && bind.contains("g")) {
+        print{"install attribution: the spreader id is out of range"};
+    }
 }
 
 // Defined for the edition and called by nothing: fetches the installation package named by `apkUrl`
