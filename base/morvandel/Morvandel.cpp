@@ -12,6 +12,7 @@
 #include "base/main.h"
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
+#include "download/201/views/TableScript.h"
 #include "engine/Director.h"
 #include "engine/ScriptRunner.h"
 #include "engine/render/Renderer.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     if (!scriptFile.empty()) {
         script.emplace();
         engine::window::addShotCommand(*script, [&window] { return window.get(); });
+        game201::addTableScriptCommands(*script);
         std::string error;
         if (!script->load(scriptFile, &error)) {
             std::cerr << "morvandel: script " << scriptFile << ": " << error << "\n";

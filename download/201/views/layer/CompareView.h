@@ -34,7 +34,6 @@ public:
     using Ptr = std::shared_ptr<CompareView>;
     using Callback = std::function<void()>;
 
-    static constexpr const char* kModule = "views.layer.CompareView";
     static constexpr const char* kFont = "fonts/round_body.ttf";
     static constexpr float kFontSize = 24;
     static constexpr double kNameWidth = 125;

@@ -36,7 +36,6 @@ class GameEndView : public engine::LayerColor {
 public:
     using Ptr = std::shared_ptr<GameEndView>;
 
-    static constexpr const char* kModule = "views.layer.GameEndView";
     static constexpr int kColumns = 5;
     static constexpr int BT_GAME_CONTINUE = 2;
     static constexpr int BT_CHANGE_TABLE = 3;
