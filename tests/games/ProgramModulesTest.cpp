@@ -14,6 +14,7 @@
 #include "download/201/views/GameLayer.h"
 #include "download/201/views/layer/GameViewLayer.h"
 #include "tests/support/ClientEnvironment.h"
+#include "tests/support/StagedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
                              "download.201.views.layer.GameEndView", "download.201.views.layer.RuleLayer"}) {
         EXPECT_TRUE(registry.isLoaded(name)) << name;
     }
-    // The table's rules popup is the hall's, made under the game's module name.
+    // The table's rules popup is the hall's, made under the game's module name, on the client's layout.
+    testsupport::useStagedPackages();
     EXPECT_TRUE(std::dynamic_pointer_cast<client::RuleLayer>(
         client::createScreen("download.201.views.layer.RuleLayer", nullptr)));
 
