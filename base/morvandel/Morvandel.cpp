@@ -12,6 +12,7 @@
 #include "base/main.h"
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
+#include "client/plaza/views/HallScript.h"
 #include "download/201/views/TableScript.h"
 #include "engine/Director.h"
 #include "engine/ScriptRunner.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     std::optional<engine::ScriptRunner> script;
     if (!scriptFile.empty()) {
         script.emplace();
+        client::addHallScriptCommands(*script);
         engine::window::addShotCommand(*script, [&window] { return window.get(); });
         game201::addTableScriptCommands(*script);
         std::string error;
