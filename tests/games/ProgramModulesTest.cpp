@@ -11,11 +11,13 @@
 #include "client/plaza/models/GameFrameEngine.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
+#include "client/plaza/views/layer/plaza/RuleLayerEx.h"
 #include "download/201/views/GameLayer.h"
 #include "download/201/views/layer/GameViewLayer.h"
 #include "download/211/views/GameLayer.h"
 #include "download/211/views/layer/GameViewLayer.h"
 #include "tests/support/ClientEnvironment.h"
+#include "tests/support/StagedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +46,16 @@ TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
     }
     // The game's modules, by the names the hall and the game list make for kind 201.
     const std::vector<std::string> game = {
-        client::HallScene::gameModule(201), "download.201.views.RoomView",
-        "download.201.views.GameRoomLayer", "download.201.views.layer.GameViewLayer",
-        "download.201.models.CMD_Game",     "download.201.models.GameLogic",
+        client::HallScene::gameModule(201),
+        "download.201.views.RoomView",
+        "download.201.views.GameRoomLayer",
+        "download.201.views.layer.GameViewLayer",
+        "download.201.models.CMD_Game",
+        "download.201.models.GameLogic",
         "download.201.models.Poker",
+        "download.201.views.layer.CompareView",
+        "download.201.views.layer.GameEndView",
+        "download.201.views.layer.RuleLayer",
     };
     for (const auto& name : game) {
         EXPECT_FALSE(registry.exists(name)) << name << ": absent before the package is installed";
@@ -56,10 +64,16 @@ TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
     for (const auto& name : game) {
         EXPECT_TRUE(registry.exists(name)) << name;
     }
-    // Loading the controller loads the view, whose overlays the package need not have.
+    // Loading the controller loads the view, and the view its overlays and rules popup.
     EXPECT_NO_THROW(registry.require(client::HallScene::gameModule(201)));
-    EXPECT_TRUE(registry.isLoaded("download.201.views.layer.GameViewLayer"));
-    EXPECT_FALSE(registry.exists("download.201.views.layer.CompareView"));
+    for (const char* name : {"download.201.views.layer.GameViewLayer", "download.201.views.layer.CompareView",
+                             "download.201.views.layer.GameEndView", "download.201.views.layer.RuleLayer"}) {
+        EXPECT_TRUE(registry.isLoaded(name)) << name;
+    }
+    // The table's rules popup is the hall's, made under the game's module name, on the client's layout.
+    testsupport::useStagedPackages();
+    EXPECT_TRUE(std::dynamic_pointer_cast<client::RuleLayer>(
+        client::createScreen("download.201.views.layer.RuleLayer", nullptr)));
 
     // The factory makes the table's own controller and view.
     auto frame = client::GameFrameEngine::create(std::weak_ptr<client::ViewFrame>(), nullptr);
@@ -75,9 +89,14 @@ TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
 TEST_F(ProgramModulesTest, TheJokerGamesModulesComeWithItsOwnPackage) {
     namespace fs = std::filesystem;
     const std::vector<std::string> game = {
-        client::HallScene::gameModule(211), "download.211.views.layer.GameViewLayer",
-        "download.211.models.CMD_Game",     "download.211.models.GameLogic",
+        client::HallScene::gameModule(211),
+        "download.211.views.layer.GameViewLayer",
+        "download.211.models.CMD_Game",
+        "download.211.models.GameLogic",
         "download.211.models.Poker",
+        "download.211.views.layer.CompareView",
+        "download.211.views.layer.GameEndView",
+        "download.211.views.layer.RuleLayer",
     };
     for (const auto& name : game) {
         EXPECT_FALSE(registry.exists(name)) << name << ": absent before the package is installed";
@@ -88,7 +107,10 @@ TEST_F(ProgramModulesTest, TheJokerGamesModulesComeWithItsOwnPackage) {
     }
     EXPECT_FALSE(registry.exists(client::HallScene::gameModule(201))) << "another game's package";
     EXPECT_NO_THROW(registry.require(client::HallScene::gameModule(211)));
-    EXPECT_TRUE(registry.isLoaded("download.211.views.layer.GameViewLayer"));
+    for (const char* name : {"download.211.views.layer.GameViewLayer", "download.211.views.layer.CompareView",
+                             "download.211.views.layer.GameEndView", "download.211.views.layer.RuleLayer"}) {
+        EXPECT_TRUE(registry.isLoaded(name)) << name;
+    }
 
     auto frame = client::GameFrameEngine::create(std::weak_ptr<client::ViewFrame>(), nullptr);
     auto layer = client::createGameLayer(client::HallScene::gameModule(211), frame, nullptr, [](int) {});

@@ -41,6 +41,10 @@ private:
 };
 
 TEST_F(JokerRoadTest, AGuestDownloadsTheJokerGamePlaysThreeHandsAndLeavesToTheGameList) {
+    // The Joker package has had an update since the Teen Patti package was published.
+    platform.publisher().publish("211", {{"language/notes.txt", std::string("joker")}});
+    const int64_t version = platform.publisher().version("211");
+    ASSERT_NE(version, platform.publisher().version("201"));
     const auto run = runScript(enterRoomScript("btn_2") +
                                    "# the first Joker table on this device shows its introduction panel\n"
                                    "wait panel_first 120\n"
@@ -48,6 +52,15 @@ TEST_F(JokerRoadTest, AGuestDownloadsTheJokerGamePlaysThreeHandsAndLeavesToTheGa
                                    "whenever img/btn_ok\n"
                                    "gone panel_first 30\n"
                                    "whenever img/btn_ok off\n"
+                                   "# the menu's settings, with the version of the Joker package\n"
+                                   "tablemenu\n"
+                                   "wait panel_menu/btn_setting 10\n"
+                                   "sleep 1.1\n"
+                                   "tap panel_menu/btn_setting\n"
+                                   "wait text_versions 10\n"
+                                   "dump @OUT@/settings.json\n"
+                                   "tap quindalo_setting/node_item/btn_close\n"
+                                   "gone quindalo_setting 10\n"
                                    "# at the table, on my first turn\n"
                                    "wait btn_bet 120\n"
                                    "dump @OUT@/table.json\n" +
@@ -72,6 +85,20 @@ TEST_F(JokerRoadTest, AGuestDownloadsTheJokerGamePlaysThreeHandsAndLeavesToTheGa
     const auto* title = findShown(*view, "text_game");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->value("text", ""), "Joker");
+
+    // The settings popup of the table gives the Joker package's version in the game's place.
+    const auto settings = readJson("settings.json");
+    const auto* versions = findShown(settings, "text_versions");
+    ASSERT_NE(versions, nullptr);
+    const std::string line = versions->value("text", "");
+    std::vector<std::string> parts;
+    for (size_t from = 0, dot = 0; dot != std::string::npos; from = dot + 1) {
+        dot = line.find('.', from);
+        parts.push_back(line.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+    }
+    ASSERT_GE(parts.size(), 5u) << line;
+    EXPECT_EQ(parts[3], std::to_string(version)) << line;
+    EXPECT_TRUE(std::filesystem::exists(writable() + "/download/211/res/language/notes.txt"));
 
     // On the guest's first turn, blind: the first card shows the big joker face up, the others their backs.
     const auto table = readJson("table.json");
