@@ -559,6 +559,20 @@ void Store::execute(const char* sql) {
     }
 }
 
+void Store::control(const char* sql) {
+    std::lock_guard lock(mutex_);
+    const std::string text(sql);
+    sqlite3_stmt* stmt = writer_->take(text);
+    if (!stmt) {
+        throw std::runtime_error(std::string("store: ") + sqlite3_errmsg(db_));
+    }
+    const int rc = sqlite3_step(stmt);
+    writer_->keep(text, stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw std::runtime_error(std::string("store: ") + sqlite3_errmsg(db_));
+    }
+}
+
 void Store::createSchema() {
     transaction([&] {
         execute(kSchema);

@@ -97,7 +97,7 @@ public:
             fn();
             return;
         }
-        execute("BEGIN IMMEDIATE");
+        control("BEGIN IMMEDIATE");
         inTransaction_ = true;
         transactionThread_ = std::this_thread::get_id();
         try {
@@ -105,12 +105,12 @@ public:
         } catch (...) {
             inTransaction_ = false;
             transactionThread_ = std::thread::id();
-            execute("ROLLBACK");
+            control("ROLLBACK");
             throw;
         }
         inTransaction_ = false;
         transactionThread_ = std::thread::id();
-        execute("COMMIT");
+        control("COMMIT");
     }
 
     // New log pages after which the store's thread checkpoints (SQLite's own mark for its automatic
@@ -133,6 +133,8 @@ private:
     using Connection = Statement::Connection;
     // Fixed SQL text only (schema, transaction control).
     void execute(const char* sql);
+    // One transaction control statement, prepared once.
+    void control(const char* sql);
     void createSchema();
     // A reading connection of the pool, or none when every one is lent out (and no more may be opened).
     Connection* takeReader();
