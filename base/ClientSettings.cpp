@@ -29,7 +29,7 @@ bool loadClientSettings(const std::filesystem::path& launchFile) {
     }
     ClientSettings s;
     const auto settings = doc.find("settings");
-    auto read = [&](const char* key, std::string& out) {
+    auto read = [&](const char* key, std::string& out, bool optional = false) {
         if (settings != doc.end() && settings->is_object()) {
             const auto v = settings->find(key);
             if (v != settings->end() && v->is_string()) {
@@ -37,13 +37,20 @@ bool loadClientSettings(const std::filesystem::path& launchFile) {
                 return;
             }
         }
-        engine::log(engine::LogLevel::Warn, std::string("client setting missing: ") + key);
+        if (!optional) {
+            engine::log(engine::LogLevel::Warn, std::string("client setting missing: ") + key);
+        }
     };
     read("validate", s.validate);
     read("signatureKey", s.signatureKey);
     read("exchangePass", s.exchangePass);
     read("guestMarker", s.guestMarker);
     read("androidHostClass", s.androidHostClass);
+    read("shortLinkUrl", s.shortLinkUrl, true);
+    read("shortLinkAccount", s.shortLinkAccount, true);
+    read("shortLinkPass", s.shortLinkPass, true);
+    read("spreadTargetUrl", s.spreadTargetUrl, true);
+    read("spreadLandingUrl", s.spreadLandingUrl, true);
     clientSettings() = s;
     return true;
 }

@@ -14,6 +14,13 @@ struct ClientSettings {
     std::string exchangePass;
     std::string guestMarker;
     std::string androidHostClass;
+    // The outside short-link service of the referral addresses (optional: no control reaches it): its
+    // address, account name and pass, the target address it shortens and the referral landing page.
+    std::string shortLinkUrl;
+    std::string shortLinkAccount;
+    std::string shortLinkPass;
+    std::string spreadTargetUrl;
+    std::string spreadLandingUrl;
 };
 
 ClientSettings& clientSettings();

@@ -61,7 +61,7 @@ Logger& Logger::instance() {
 void Logger::install() {
     installed_ = true;
     engine::setLogSink(
-        [this](engine::LogLevel level, std::string_view message, const std::source_location& where) {
+        [this](engine::LogLevel level, std::string_view message, const engine::SourceLocation& where) {
             write(fromEngine(level), message, where);
         });
 }
@@ -76,7 +76,7 @@ void Logger::setSink(Sink sink) {
     sink_ = std::move(sink);
 }
 
-void Logger::write(LogLevel level, std::string_view message, const std::source_location& where) {
+void Logger::write(LogLevel level, std::string_view message, const engine::SourceLocation& where) {
     if (!installed_.load()) {
         writeLine(message);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NumberText.h"
+#include "engine/SourceLocation.h"
 
 #include <fmt/printf.h>
 
@@ -9,7 +10,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,7 +38,7 @@ public:
 
     void setSink(Sink sink);
 
-    void write(LogLevel level, std::string_view message, const std::source_location& where);
+    void write(LogLevel level, std::string_view message, const engine::SourceLocation& where);
     // A line without stamp, level or position: the engine's own print.
     void writePlain(std::string_view message);
 
@@ -109,7 +109,7 @@ std::string formatMessage(std::string_view format, const Ts&... args) {
 // print(args...): one "[DEBUG]" line of the arguments joined by one blank.
 template <class... Ts>
 struct print {
-    explicit print(const Ts&... args, const std::source_location& where = std::source_location::current()) {
+    explicit print(const Ts&... args, const engine::SourceLocation& where = engine::SourceLocation::current()) {
         Logger::instance().write(LogLevel::Debug, detail::joinPrintArgs({detail::argText(args)...}), where);
     }
 };
@@ -120,7 +120,7 @@ print(const Ts&...) -> print<Ts...>;
 template <class... Ts>
 struct printf {
     explicit printf(std::string_view format, const Ts&... args,
-                    const std::source_location& where = std::source_location::current()) {
+                    const engine::SourceLocation& where = engine::SourceLocation::current()) {
         Logger::instance().write(LogLevel::Debug, detail::formatMessage(format, args...), where);
     }
 };
@@ -133,7 +133,7 @@ namespace logger {
 template <LogLevel Level, class... Ts>
 struct LevelLine {
     explicit LevelLine(std::string_view format, const Ts&... args,
-                       const std::source_location& where = std::source_location::current()) {
+                       const engine::SourceLocation& where = engine::SourceLocation::current()) {
         Logger::instance().write(Level, detail::formatMessage(format, args...), where);
     }
 };
@@ -142,7 +142,7 @@ struct LevelLine {
     template <class... Ts>                                                                                   \
     struct name : LevelLine<level, Ts...> {                                                                  \
         explicit name(std::string_view format, const Ts&... args,                                            \
-                      const std::source_location& where = std::source_location::current())                   \
+                      const engine::SourceLocation& where = engine::SourceLocation::current())                   \
             : LevelLine<level, Ts...>(format, args..., where) {}                                             \
     };                                                                                                       \
     template <class... Ts>                                                                                   \

@@ -7,6 +7,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "native/Platform.h"
+#include "native/Unzip.h"
 
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,8 @@ void runMain() {
     files.addSearchPath(writable + "base/res/");
     files.addSearchPath("base/" + word + "/");
     files.addSearchPath("base/res/");
+    // An unpack cut short by the end of the last run left its staging folder behind.
+    native::clearStaleStaging(writable);
 
     // 4. The framework settings: loading the module applies them.
     auto& registry = ModuleRegistry::instance();

@@ -9,6 +9,7 @@
 #include "client/plaza/models/ModelModules.h"
 #include "client/plaza/views/HallModules.h"
 #include "client/plaza/views/LogonModules.h"
+#include "client/plaza/views/layer/game/VoiceRecorderKit.h"
 #include "client/plaza/views/layer/other/RichLabel.h"
 #include "client/plaza/views/layer/plaza/AccountScreens.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
@@ -55,6 +56,7 @@ void registerClientModules() {
     registerGameListModules();
     registerWalletModules();
     registerAccountScreens();
+    VoiceRecorder::registerVoiceRecorderModule();
 }
 
 } // namespace client

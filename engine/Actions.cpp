@@ -657,4 +657,29 @@ std::shared_ptr<Action> RepeatForever::clone() const {
     return create(inner_ ? std::static_pointer_cast<FiniteTimeAction>(inner_->clone()) : nullptr);
 }
 
+// --- TargetedAction ----------------------------------------------------------------------------------
+
+std::shared_ptr<TargetedAction> TargetedAction::create(std::weak_ptr<Node> target,
+                                                       std::shared_ptr<ActionInterval> inner) {
+    return std::shared_ptr<TargetedAction>(new TargetedAction(std::move(target), std::move(inner)));
+}
+TargetedAction::TargetedAction(std::weak_ptr<Node> target, std::shared_ptr<ActionInterval> inner)
+    : ActionInterval(inner->getDuration())
+    , forced_(std::move(target))
+    , inner_(std::move(inner)) {}
+void TargetedAction::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (auto node = forced_.lock()) {
+        inner_->startWithTarget(node.get());
+    }
+}
+void TargetedAction::update(double t) {
+    if (!forced_.expired()) {
+        inner_->update(t);
+    }
+}
+std::shared_ptr<Action> TargetedAction::clone() const {
+    return create(forced_, std::static_pointer_cast<ActionInterval>(inner_->clone()));
+}
+
 } // namespace engine

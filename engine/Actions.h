@@ -463,4 +463,20 @@ protected:
     std::shared_ptr<FiniteTimeAction> inner_;
 };
 
+// Runs an interval action on another node than the one running it, for the same time; nothing once that
+// node is gone. Lets one sequence on a node move its parts in turn.
+class TargetedAction : public ActionInterval {
+public:
+    static std::shared_ptr<TargetedAction> create(std::weak_ptr<Node> target,
+                                                  std::shared_ptr<ActionInterval> inner);
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+    std::shared_ptr<Action> clone() const override;
+
+protected:
+    TargetedAction(std::weak_ptr<Node> target, std::shared_ptr<ActionInterval> inner);
+    std::weak_ptr<Node> forced_;
+    std::shared_ptr<ActionInterval> inner_;
+};
+
 } // namespace engine

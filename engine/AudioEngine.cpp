@@ -37,24 +37,31 @@ void AudioEngine::record(std::string op, std::string path, double value) {
 
 void AudioEngine::dropFinishedEffects() {
     const int64_t now = Clock::instance().engineTimeUs();
-    std::erase_if(effects_, [&](const auto& entry) {
+    const auto finished = [&](const auto& entry) {
         const Effect& e = entry.second;
         return !e.loop && now - e.startedUs >= oneShotUs_;
-    });
+    };
+    std::erase_if(effects_, finished);
+    std::erase_if(voices_, finished);
 }
 
-int AudioEngine::playEffect(const std::string& path, bool loop) {
+int AudioEngine::start(std::map<int, Effect>& into, const std::string& path, bool loop, const char* op,
+                       const char* what) {
     dropFinishedEffects();
     const std::string full = resolveMediaPath(path);
     if (full.empty()) {
-        log(LogLevel::Warn, "sound effect not found: \"" + path + "\"");
-        record("playEffect", path, 0);
+        log(LogLevel::Warn, std::string(what) + " not found: \"" + path + "\"");
+        record(op, path, 0);
         return 0;
     }
     const int id = nextId_++;
-    effects_[id] = Effect{id, path, full, loop, Clock::instance().engineTimeUs()};
-    record("playEffect", path, id);
+    into[id] = Effect{id, path, full, loop, Clock::instance().engineTimeUs()};
+    record(op, path, id);
     return id;
+}
+
+int AudioEngine::playEffect(const std::string& path, bool loop) {
+    return start(effects_, path, loop, "playEffect", "sound effect");
 }
 
 void AudioEngine::stopEffect(int id) {
@@ -139,6 +146,20 @@ void AudioEngine::setMusicVolume(double volume) {
     requestedMusicVolume_ = volume;
     musicVolume_ = clampVolume(volume);
     record("setMusicVolume", {}, volume);
+}
+
+int AudioEngine::playVoice(const std::string& path) {
+    return start(voices_, path, false, "playVoice", "voice");
+}
+
+bool AudioEngine::isVoicePlaying(int id) {
+    dropFinishedEffects();
+    return voices_.contains(id);
+}
+
+void AudioEngine::setVoiceVolume(double volume) {
+    voiceVolume_ = clampVolume(volume);
+    record("setVoiceVolume", {}, volume);
 }
 
 std::vector<AudioEngine::Effect> AudioEngine::getLiveEffects() {

@@ -63,6 +63,14 @@ public:
     double getMusicVolume() const { return musicVolume_; }
     double getRequestedMusicVolume() const { return requestedMusicVolume_; }
 
+    // The voice channel: received voice messages play here, beside music and effects, at their own
+    // volume. playVoice gives the voice's id (above 0), or 0 with a log line when the file is missing;
+    // a voice lives like a one-shot effect.
+    int playVoice(const std::string& path);
+    bool isVoicePlaying(int id);
+    void setVoiceVolume(double volume);
+    double getVoiceVolume() const { return voiceVolume_; }
+
     // State for tests and a drawing/sound back end.
     MusicState getMusicState() const { return musicState_; }
     const std::string& getMusicPath() const { return musicPath_; }
@@ -81,6 +89,9 @@ private:
     AudioEngine() = default;
     void record(std::string op, std::string path = {}, double value = -1);
     void dropFinishedEffects();
+    // Starts a sound of the channel: its id, or 0 with a log line naming `what` for a missing file.
+    int start(std::map<int, Effect>& into, const std::string& path, bool loop, const char* op,
+              const char* what);
 
     std::map<int, Effect> effects_;
     int nextId_ = 1;
@@ -92,6 +103,8 @@ private:
     MusicState musicState_ = MusicState::Stopped;
     double musicVolume_ = 1;
     double requestedMusicVolume_ = 1;
+    double voiceVolume_ = 1;
+    std::map<int, Effect> voices_;
     int64_t oneShotUs_ = 1'000'000;
     std::vector<Call> calls_;
 };

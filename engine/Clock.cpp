@@ -20,7 +20,7 @@ void Clock::reset(Mode mode) {
         startEpoch_ = static_cast<int64_t>(now);
         zoneOffset_ = static_cast<int>(local.tm_gmtoff);
     } else {
-        startEpoch_ = 1767225600;
+        startEpoch_ = kVirtualStartEpoch;
         zoneOffset_ = 0;
     }
 }

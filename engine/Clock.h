@@ -28,6 +28,9 @@ public:
 
     static Clock& instance();
 
+    // The epoch at which virtual mode starts: 2026-01-01 00:00:00 UTC.
+    static constexpr int64_t kVirtualStartEpoch = 1767225600;
+
     // Starts again at engine time 0. Virtual mode starts at a fixed epoch (2026-01-01 00:00:00 UTC) in
     // zone UTC; real mode reads the system's epoch and zone offset once, here.
     void reset(Mode mode = Mode::Virtual);
@@ -66,7 +69,7 @@ private:
     // Atomic: the log lines of worker threads (downloads, unpacking) read the stamp while the main
     // thread steps the clock.
     std::atomic<int64_t> engineUs_ = 0;
-    std::atomic<int64_t> startEpoch_ = 1767225600; // 2026-01-01 00:00:00 UTC
+    std::atomic<int64_t> startEpoch_ = kVirtualStartEpoch;
     std::atomic<int> zoneOffset_ = 0;
 };
 

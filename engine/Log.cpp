@@ -48,7 +48,7 @@ void setLogSink(LogSink sink) {
 
 void resetLogSink() { setLogSink(nullptr); }
 
-void log(LogLevel level, std::string_view message, const std::source_location& where) {
+void log(LogLevel level, std::string_view message, const SourceLocation& where) {
     LogSink sink;
     {
         std::lock_guard lock(sinkMutex());

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/SourceLocation.h"
+
 #include <functional>
-#include <source_location>
 #include <string_view>
 
 namespace engine {
@@ -12,12 +13,12 @@ const char* logLevelName(LogLevel level);
 
 // Where log lines of every layer go. The default sink writes "[LEVEL] [file:line] message" to standard
 // error; the client installs its own logger as the sink at start, tests install a capturing one.
-using LogSink = std::function<void(LogLevel, std::string_view message, const std::source_location&)>;
+using LogSink = std::function<void(LogLevel, std::string_view message, const SourceLocation&)>;
 
 void setLogSink(LogSink sink);
 void resetLogSink();
 
 void log(LogLevel level, std::string_view message,
-         const std::source_location& where = std::source_location::current());
+         const SourceLocation& where = SourceLocation::current());
 
 } // namespace engine

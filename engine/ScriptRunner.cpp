@@ -276,26 +276,32 @@ ScriptRunner::Outcome ScriptRunner::tapNode(const std::string& name, Progress& p
 }
 
 void ScriptRunner::registerBuiltins() {
-    addCommand("wait", {[](const Command& c, Progress& p) {
-                            if (findShown(c.args[0])) {
-                                return Outcome::done();
-                            }
-                            const double limit = c.args.size() > 1 ? *parseNumber(c.args[1]) : kDefaultWaitSeconds;
-                            if (nowUs() - p.startUs >= Clock::toMicros(limit)) {
-                                return Outcome::failed("no shown node named " + c.args[0] + " within " +
-                                                       (c.args.size() > 1 ? c.args[1] : std::string("15")) + " s");
-                            }
-                            return Outcome::pending();
-                        },
-                        [](const Command& c) -> std::optional<std::string> {
-                            if (c.args.empty()) {
-                                return "wait needs a node name";
-                            }
-                            if (c.args.size() > 1 && (!parseNumber(c.args[1]) || *parseNumber(c.args[1]) < 0)) {
-                                return "wait: bad number of seconds " + c.args[1];
-                            }
-                            return std::nullopt;
-                        }});
+    // `wait NAME [SECONDS]` until a node NAME shows; `gone NAME [SECONDS]` until none does.
+    auto waitFor = [](const std::string& verb, bool shown) -> Handler {
+        return {[shown](const Command& c, Progress& p) {
+                    if ((findShown(c.args[0]) != nullptr) == shown) {
+                        return Outcome::done();
+                    }
+                    const double limit = c.args.size() > 1 ? *parseNumber(c.args[1]) : kDefaultWaitSeconds;
+                    if (nowUs() - p.startUs >= Clock::toMicros(limit)) {
+                        return Outcome::failed((shown ? "no shown node named " : "a node still shows named ") +
+                                               c.args[0] + " within " +
+                                               (c.args.size() > 1 ? c.args[1] : std::string("15")) + " s");
+                    }
+                    return Outcome::pending();
+                },
+                [verb](const Command& c) -> std::optional<std::string> {
+                    if (c.args.empty()) {
+                        return verb + " needs a node name";
+                    }
+                    if (c.args.size() > 1 && (!parseNumber(c.args[1]) || *parseNumber(c.args[1]) < 0)) {
+                        return verb + ": bad number of seconds " + c.args[1];
+                    }
+                    return std::nullopt;
+                }};
+    };
+    addCommand("wait", waitFor("wait", true));
+    addCommand("gone", waitFor("gone", false));
     addCommand("tap", {[this](const Command& c, Progress& p) { return tapNode(c.args[0], p); }, needsName});
     addCommand("type", {[](const Command& c, Progress&) {
                             const auto node = findAny(c.args[0]);

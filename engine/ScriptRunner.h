@@ -6,6 +6,7 @@
 //
 //   wait NAME [SECONDS]   until a node named NAME, shown with all its ancestors, is in the running
 //                         scene (default 15 s); never: fail
+//   gone NAME [SECONDS]   until no node named NAME shows in the running scene (default 15 s); else: fail
 //   tap NAME              touch down, then up on the next frame, at the centre of the topmost shown node
 //                         named NAME; none: fail
 //   type NAME TEXT        the text of the edit box or text field NAME becomes TEXT (the rest of the line)

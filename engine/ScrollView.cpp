@@ -333,9 +333,13 @@ void ScrollView::dragMoved(const Touch& touch) {
 }
 
 void ScrollView::dragEnded() {
+    const bool wasScrolling = scrolling_;
     tracking_ = false;
     scrolling_ = false;
     pressed_.clear();
+    if (wasScrolling) {
+        onScrollEnded();
+    }
 }
 
 // ---- Copying -----------------------------------------------------------------------------------

@@ -87,8 +87,9 @@ protected:
 
     // Called after every change of the offset (drags, jumps, resizes).
     virtual void onContentOffsetChanged() {}
-    // Called when a drag has turned into a scroll.
+    // Called when a drag has turned into a scroll, and when that drag is let go.
     virtual void onScrollStarted() {}
+    virtual void onScrollEnded() {}
 
     Ptr cloneSelf() const override;
     void copyScrollState(const ScrollView& other);

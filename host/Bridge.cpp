@@ -84,7 +84,7 @@ std::optional<Signature> parseSignature(std::string_view text) {
     }
     text.remove_prefix(1);
     auto result = takeKind(text);
-    if (!result || *result == Kind::Integer || !text.empty()) {
+    if (!result || !text.empty()) {
         return std::nullopt;
     }
     sig.result = *result;
@@ -113,7 +113,7 @@ bool resultMatches(Kind kind, const Value& value) {
     case Kind::Boolean:
         return std::holds_alternative<bool>(value);
     case Kind::Integer:
-        return false;
+        return std::holds_alternative<int32_t>(value);
     }
     return false;
 }

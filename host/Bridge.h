@@ -41,8 +41,8 @@ using Dict = std::map<std::string, DictValue, std::less<>>;
 // passes its callback itself rather than inside a dictionary).
 using IosArg = std::variant<std::monostate, Dict, Callback>;
 
-// The value a host method gives back: nothing, a text or a bool.
-using Value = std::variant<std::monostate, std::string, bool>;
+// The value a host method gives back: nothing, a text, a bool or an integer.
+using Value = std::variant<std::monostate, std::string, bool, int32_t>;
 
 struct CallResult {
     bool ok = false;
@@ -59,7 +59,7 @@ enum class Kind { Text, Integer, Boolean, Void };
 
 struct Signature {
     std::vector<Kind> params; // Text or Integer only
-    Kind result = Kind::Void; // Text, Boolean or Void
+    Kind result = Kind::Void; // Text, Boolean, Integer or Void
     bool operator==(const Signature&) const = default;
 };
 

@@ -119,6 +119,9 @@ CallResult ScriptedHost::handle(Call call, std::optional<Kind> resultKind) {
         if (resultKind == Kind::Boolean) {
             return CallResult::success(false);
         }
+        if (resultKind == Kind::Integer) {
+            return CallResult::success(int32_t{0});
+        }
         return CallResult::success();
     }
     const Script& s = it->second;

@@ -38,7 +38,8 @@ public:
     };
 
     // How one method answers. Unscripted methods succeed with the empty value of their signature's
-    // result kind ("" for a text, false for a bool, nothing otherwise) and hold their callback on demand.
+    // result kind ("" for a text, false for a bool, 0 for an integer, nothing otherwise) and hold their
+    // callback on demand.
     struct Script {
         std::optional<int> errorCode; // set: the call fails with this code
         Value result;                 // the value of a successful call

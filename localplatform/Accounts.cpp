@@ -35,6 +35,13 @@ constexpr const char* kSchema[] = {
         kind_id INTEGER NOT NULL
     ))sql",
     "CREATE UNIQUE INDEX IF NOT EXISTS guests_by_machine ON accounts(machine_id) WHERE is_guest = 1",
+    // Wrong one-time codes, kept for the failure window: they limit the tries per code and per number.
+    R"sql(CREATE TABLE IF NOT EXISTS code_failures (
+        mobile TEXT NOT NULL,
+        purpose INTEGER NOT NULL,
+        failed_at INTEGER NOT NULL
+    ))sql",
+    "CREATE INDEX IF NOT EXISTS code_failures_by_mobile ON code_failures(mobile, failed_at)",
 };
 
 Account readAccount(const Store::Statement& row) {
@@ -337,11 +344,9 @@ bool Accounts::addScore(int64_t userId, double amount) {
 }
 
 std::string Accounts::issueCode(const std::string& mobile, CodePurpose purpose) {
-    // Four digits, the length the code boxes take.
-    const std::string hex = randomHex(4);
-    const uint32_t value = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+    // Four digits, the length the code boxes take, each of the 10000 equally likely.
     char code[8];
-    std::snprintf(code, sizeof code, "%04u", value % 10000);
+    std::snprintf(code, sizeof code, "%04u", credentials::randomBelow(10000));
     store_
         .prepare(
             "INSERT INTO verify_codes(mobile, purpose, code, issued_at, used) VALUES (?1, ?2, ?3, ?4, 0) "
@@ -359,16 +364,46 @@ bool Accounts::consumeCode(const std::string& mobile, CodePurpose purpose, const
     if (code.empty()) {
         return false;
     }
-    // The statement holds the store's lock until the change count is read.
-    auto update = store_.prepare("UPDATE verify_codes SET used = 1 WHERE mobile = ?1 AND purpose = ?2 "
-                                 "AND code = ?3 AND used = 0 AND issued_at + ?4 >= ?5");
-    update.bind(1, mobile)
-        .bind(2, static_cast<int>(purpose))
-        .bind(3, code)
-        .bind(4, kCodeLifetime)
-        .bind(5, calendar_.now())
-        .run();
-    return update.changes() == 1;
+    const int64_t now = calendar_.now();
+    bool taken = false;
+    store_.transaction([&] {
+        store_.prepare("DELETE FROM code_failures WHERE failed_at <= ?1")
+            .bind(1, now - kCodeFailureWindow)
+            .run();
+        // A number that failed too often takes no code, not even the right one, until the window passes.
+        auto recent = store_.prepare("SELECT COUNT(*) FROM code_failures WHERE mobile = ?1");
+        recent.bind(1, mobile).step();
+        if (recent.integer(0) >= kCodeFailuresPerNumber) {
+            return;
+        }
+        auto update = store_.prepare("UPDATE verify_codes SET used = 1 WHERE mobile = ?1 AND purpose = ?2 "
+                                     "AND code = ?3 AND used = 0 AND issued_at + ?4 >= ?5");
+        update.bind(1, mobile)
+            .bind(2, static_cast<int>(purpose))
+            .bind(3, code)
+            .bind(4, kCodeLifetime)
+            .bind(5, now)
+            .run();
+        taken = update.changes() == 1;
+        if (taken) {
+            return;
+        }
+        store_.prepare("INSERT INTO code_failures(mobile, purpose, failed_at) VALUES (?1, ?2, ?3)")
+            .bind(1, mobile)
+            .bind(2, static_cast<int>(purpose))
+            .bind(3, now)
+            .run();
+        // The code itself is spent after its own number of wrong tries.
+        store_
+            .prepare("UPDATE verify_codes SET used = 1 WHERE mobile = ?1 AND purpose = ?2 AND used = 0 AND "
+                     "(SELECT COUNT(*) FROM code_failures f WHERE f.mobile = ?1 AND f.purpose = ?2 "
+                     "AND f.failed_at >= verify_codes.issued_at) >= ?3")
+            .bind(1, mobile)
+            .bind(2, static_cast<int>(purpose))
+            .bind(3, kCodeTriesPerCode)
+            .run();
+    });
+    return taken;
 }
 
 int64_t Accounts::sendMail(int64_t userId, const std::string& title, const std::string& sender,

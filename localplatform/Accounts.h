@@ -116,8 +116,13 @@ public:
     bool addScore(int64_t userId, double amount);
 
     // One-time codes: issue replaces any earlier code for that number and purpose; consume accepts a
-    // code once, within kCodeLifetime seconds of its issue.
+    // code once, within kCodeLifetime seconds of its issue. A code is spent after kCodeTriesPerCode wrong
+    // tries; a number with kCodeFailuresPerNumber wrong tries (of any code) within kCodeFailureWindow
+    // seconds takes no code until the oldest of them leaves the window.
     static constexpr int64_t kCodeLifetime = 300;
+    static constexpr int64_t kCodeTriesPerCode = 5;
+    static constexpr int64_t kCodeFailuresPerNumber = 10;
+    static constexpr int64_t kCodeFailureWindow = 3600;
     std::string issueCode(const std::string& mobile, CodePurpose purpose);
     bool consumeCode(const std::string& mobile, CodePurpose purpose, const std::string& code);
 

@@ -122,4 +122,21 @@ std::string randomHex(size_t bytes) {
     return toHex(buf.data(), buf.size());
 }
 
+uint32_t randomBelow(uint32_t bound) {
+    if (bound == 0) {
+        throw std::invalid_argument("credentials: no numbers below 0");
+    }
+    // Draws above the largest multiple of bound are thrown away, so that no remainder comes up more often.
+    const uint32_t limit = UINT32_MAX - UINT32_MAX % bound;
+    for (;;) {
+        uint32_t draw = 0;
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(&draw), sizeof draw) != 1) {
+            throw std::runtime_error("credentials: no random bytes");
+        }
+        if (draw < limit) {
+            return draw % bound;
+        }
+    }
+}
+
 } // namespace localplatform::credentials

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,8 @@ bool sameDigest(std::string_view a, std::string_view b);
 
 // Random bytes as upper-case hexadecimal digits (2 per byte), from the system's secure generator.
 std::string randomHex(size_t bytes);
+
+// A number from 0 to bound - 1, every one equally likely, from the system's generator (bound > 0).
+uint32_t randomBelow(uint32_t bound);
 
 } // namespace localplatform::credentials

@@ -96,7 +96,8 @@ struct Session {
     Session(SessionId sessionId, tcp::socket s)
         : id(sessionId)
         , socket(std::move(s))
-        , timer(socket.get_executor()) {}
+        , timer(socket.get_executor())
+        , deadlineTimer(socket.get_executor()) {}
 
     struct Pending {
         Clock::time_point due;
@@ -109,7 +110,13 @@ struct Session {
     native::frame::Decoder decoder;
     std::array<uint8_t, 4096> buffer{};
     std::deque<Pending> out;
+    size_t queuedBytes = 0;
     Clock::time_point lastDue{};
+    // The link is closed when this passes: the validation, the rest of a frame begun, or the next frame.
+    asio::steady_timer deadlineTimer;
+    Clock::time_point deadline{};
+    Clock::time_point armedFor{};
+    bool partial = false;
     bool validated = false;
     bool writing = false;
     bool closing = false;
@@ -139,12 +146,20 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
     SessionId nextId = 1;
     std::map<SessionId, std::shared_ptr<Session>> links; // io thread only
     std::set<std::shared_ptr<asio::steady_timer>> timers;
+    std::optional<asio::steady_timer> acceptTimer;
+    bool atCap = false;
 
     mutable std::mutex mutex; // guards what other threads read
     std::set<SessionId> open;
     std::shared_ptr<FrameHandler> handler;
     std::atomic<int> dropAfter{0};
     std::atomic<int64_t> sendDelayMs{0};
+    FrameServer::Limits limitSettings; // guarded by mutex
+
+    FrameServer::Limits currentLimits() {
+        std::lock_guard lock(mutex);
+        return limitSettings;
+    }
 
     std::shared_ptr<FrameHandler> currentHandler() {
         std::lock_guard lock(mutex);
@@ -162,6 +177,10 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
         a.listen();
         port = a.local_endpoint().port();
         acceptor.emplace(std::move(a));
+        // Made while files are there: it is needed when they have run out.
+        if (!acceptTimer) {
+            acceptTimer.emplace(io);
+        }
     }
 
     void accept() {
@@ -171,17 +190,85 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
         acceptor->async_accept([me = shared_from_this()](const asio::error_code& ec, tcp::socket socket) {
             if (ec) {
                 if (ec != asio::error::operation_aborted && me->acceptor && me->acceptor->is_open()) {
-                    me->accept();
+                    // Out of files, most likely: accepting again at once would only spin.
+                    me->log(engine::LogLevel::Warn, "accept failed (" + ec.message() + "): pausing");
+                    me->acceptLater();
                 }
                 return;
             }
-            auto s = std::make_shared<Session>(me->nextId++, std::move(socket));
+            const auto limits = me->currentLimits();
             asio::error_code ignored;
+            if (me->links.size() >= limits.maxLinks) {
+                if (!me->atCap) {
+                    me->atCap = true;
+                    me->log(engine::LogLevel::Warn, "link cap of " + std::to_string(limits.maxLinks) +
+                                                        " reached: new links are closed");
+                }
+                socket.close(ignored);
+                me->accept();
+                return;
+            }
+            me->atCap = false;
+            auto s = std::make_shared<Session>(me->nextId++, std::move(socket));
             s->socket.set_option(tcp::no_delay(true), ignored);
             me->links[s->id] = s;
+            me->setDeadline(s, Clock::now() + limits.validation);
             me->read(s);
             me->accept();
         });
+    }
+
+    void acceptLater() {
+        acceptTimer->expires_after(currentLimits().acceptPause);
+        acceptTimer->async_wait([me = shared_from_this()](const asio::error_code& ec) {
+            if (!ec && !me->stopped) {
+                me->accept();
+            }
+        });
+    }
+
+    // Moves the link's deadline; the timer is armed again only when the deadline comes earlier than
+    // it was armed for (a later one is found when the timer fires).
+    void setDeadline(const std::shared_ptr<Session>& s, Clock::time_point deadline) {
+        s->deadline = deadline;
+        if (s->armedFor != Clock::time_point{} && s->armedFor <= deadline) {
+            return;
+        }
+        armDeadline(s);
+    }
+
+    void armDeadline(const std::shared_ptr<Session>& s) {
+        s->armedFor = s->deadline;
+        s->deadlineTimer.expires_at(s->deadline);
+        s->deadlineTimer.async_wait([me = shared_from_this(), s](const asio::error_code& ec) {
+            if (ec || s->closed) {
+                return;
+            }
+            if (Clock::now() < s->deadline) {
+                me->armDeadline(s);
+                return;
+            }
+            const char* what = !s->validated ? "did not validate in time"
+                               : s->partial  ? "left a frame unfinished"
+                                             : "was silent too long";
+            me->log(engine::LogLevel::Warn, "link " + std::to_string(s->id) + " " + what + ": closed");
+            me->finish(s);
+        });
+    }
+
+    // After what arrived: a validated link has the rest of a frame begun, or its idle time, to send more.
+    // A frame begun in an earlier read keeps its deadline unless a whole frame came meanwhile.
+    void renewDeadline(const std::shared_ptr<Session>& s, bool framed) {
+        if (!s->validated || s->closed) {
+            return;
+        }
+        const auto limits = currentLimits();
+        const bool partial = s->decoder.buffered() > 0;
+        if (partial && s->partial && !framed) {
+            return;
+        }
+        s->partial = partial;
+        setDeadline(s, Clock::now() + (partial ? limits.partialFrame : limits.idle));
     }
 
     void read(const std::shared_ptr<Session>& s) {
@@ -201,7 +288,9 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
     void received(const std::shared_ptr<Session>& s, size_t n) {
         // Frames that arrived whole before a malformed part are handled first, in order.
         const bool intact = s->decoder.feed(std::span<const uint8_t>(s->buffer.data(), n));
+        bool framed = false;
         while (auto frame = s->decoder.next()) {
+            framed = true;
             if (s->closed || !handle(s, *frame)) {
                 return;
             }
@@ -212,6 +301,7 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
             return;
         }
         if (!s->closed) {
+            renewDeadline(s, framed);
             read(s);
         }
     }
@@ -265,6 +355,15 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
     }
 
     void queue(const std::shared_ptr<Session>& s, std::vector<uint8_t> bytes) {
+        // A peer that does not read would have its replies pile up without end.
+        const size_t cap = currentLimits().maxQueuedBytes;
+        if (s->queuedBytes + bytes.size() > cap) {
+            log(engine::LogLevel::Warn, "link " + std::to_string(s->id) + " does not read what it is sent (" +
+                                            std::to_string(s->queuedBytes) + " bytes waiting): closed");
+            finish(s);
+            return;
+        }
+        s->queuedBytes += bytes.size();
         const auto now = Clock::now();
         auto due = now + std::chrono::milliseconds(sendDelayMs.load());
         if (due < s->lastDue) {
@@ -307,6 +406,7 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
                                   me->finish(s);
                                   return;
                               }
+                              s->queuedBytes -= s->out.front().bytes.size();
                               s->out.pop_front();
                               me->writeNext(s);
                           });
@@ -319,8 +419,10 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
         }
         s->closed = true;
         s->out.clear();
+        s->queuedBytes = 0;
         asio::error_code ignored;
         s->timer.cancel();
+        s->deadlineTimer.cancel();
         s->socket.shutdown(tcp::socket::shutdown_both, ignored);
         s->socket.close(ignored);
         links.erase(s->id);
@@ -349,6 +451,9 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl> {
         asio::error_code ignored;
         if (acceptor) {
             acceptor->close(ignored);
+        }
+        if (acceptTimer) {
+            acceptTimer->cancel();
         }
         for (auto& t : timers) {
             t->cancel();
@@ -405,6 +510,16 @@ const std::string& FrameServer::name() const {
 void FrameServer::setHandler(std::shared_ptr<FrameHandler> handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->handler = std::move(handler);
+}
+
+void FrameServer::setLimits(const Limits& limits) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->limitSettings = limits;
+}
+
+FrameServer::Limits FrameServer::limits() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->limitSettings;
 }
 
 bool FrameServer::send(SessionId session, uint16_t main, uint16_t sub, std::vector<uint8_t> body) {

@@ -50,8 +50,22 @@ private:
 // A TCP listener speaking the native framing: it requires the validation frame (main 0, sub 1, the
 // validation text) first and closes a link whose first frame is anything else, or whose stream is
 // malformed, without answering. Thread-safe: every method may be called from any thread.
+//
+// It keeps hostile peers from taking the process's memory and files (see Limits): a link that does not
+// read what it is sent, that does not validate in time, that leaves a frame half sent or stays silent
+// too long is closed; links beyond the cap are closed as they are accepted; an accept that fails (no
+// file left) is tried again after a pause, not at once.
 class FrameServer {
 public:
+    struct Limits {
+        size_t maxLinks = 1000;                     // open links, validated or not
+        size_t maxQueuedBytes = 4 * 1024 * 1024;    // written to a link and not yet taken by its peer
+        std::chrono::milliseconds validation{10000}; // from the connect to the validation frame
+        std::chrono::milliseconds partialFrame{30000}; // from a frame's first bytes to its last
+        std::chrono::milliseconds idle{30 * 60 * 1000}; // a validated link receiving nothing
+        std::chrono::milliseconds acceptPause{100};  // after a failed accept
+    };
+
     FrameServer(IoThread& io, std::string name, std::string validation);
     ~FrameServer();
     FrameServer(const FrameServer&) = delete;
@@ -65,6 +79,10 @@ public:
     const std::string& name() const;
 
     void setHandler(std::shared_ptr<FrameHandler> handler);
+
+    // The limits apply to links accepted from then on, and to what is sent and received from then on.
+    void setLimits(const Limits& limits);
+    Limits limits() const;
 
     // Queues one frame for a validated link. False for main id 0 (the link's own), a body too long for a
     // frame, or a link that is not open.

@@ -108,6 +108,21 @@ void cutShort(httplib::Response& res, std::string body, size_t sent, const std::
     });
 }
 
+// The file, then filler without end (bounded at 64 MiB), with no length announced: a mirror gone wrong.
+void flood(httplib::Response& res, std::string body, const std::string& type) {
+    auto data = std::make_shared<std::string>(std::move(body));
+    res.set_chunked_content_provider(type, [data](size_t offset, httplib::DataSink& sink) {
+        static const std::string filler(64 * 1024, 'z');
+        if (offset >= (size_t{64} << 20) || !sink.is_writable()) {
+            return false;
+        }
+        if (offset < data->size()) {
+            return sink.write(data->data() + offset, data->size() - offset);
+        }
+        return sink.write(filler.data(), filler.size());
+    });
+}
+
 } // namespace
 
 struct HttpServer::Exchange {
@@ -450,6 +465,9 @@ void HttpServer::serveFile(Exchange& ex, const std::string& servedPath) {
             bytes = std::move(hostile);
         }
         break;
+    case FileFault::Oversized:
+        flood(ex.res, std::move(*bytes), type);
+        return;
     case FileFault::Missing:
     case FileFault::None:
         break;

@@ -71,6 +71,7 @@ enum class FileFault {
     Corrupt,  // full length, some bytes changed
     Hostile,  // an archive with an entry that climbs out of its folder
     Missing,  // status 404
+    Oversized, // the file and then filler, megabytes of it, without a length
 };
 
 // Fault switches of the HTTP side. A switch applies to the next `times` requests (-1: until cleared).

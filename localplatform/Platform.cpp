@@ -5,11 +5,11 @@
 #include "engine/Log.h"
 #include "localplatform/Dataset.h"
 #include "localplatform/routes/Routes.h"
+#include "native/Files.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -127,17 +127,9 @@ void Platform::start(const Config& config) {
         running_ = true;
 
         if (config_.writeLaunchFile) {
-            const auto tmp = launchFilePath().string() + ".tmp";
-            {
-                std::ofstream out(tmp, std::ios::trunc);
-                out << launchFile().dump(2) << "\n";
-                if (!out.flush()) {
-                    throw std::runtime_error("cannot write " + tmp);
-                }
-            }
-            std::filesystem::rename(tmp, launchFilePath(), ec);
-            if (ec) {
-                throw std::runtime_error("cannot write " + launchFilePath().string() + ": " + ec.message());
+            // The launch file carries the development secrets: only its owner may read it.
+            if (!native::files::writeAtomic(launchFilePath(), launchFile().dump(2) + "\n", true)) {
+                throw std::runtime_error("cannot write " + launchFilePath().string());
             }
         }
     } catch (...) {

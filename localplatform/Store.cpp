@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <stdexcept>
 
@@ -400,6 +404,15 @@ bool Store::Statement::isNull(int column) const {
 
 Store::Store(const std::filesystem::path& file)
     : file_(file) {
+    // The store holds accounts and their credentials: only its owner may read it. SQLite gives its
+    // journal files the mode of the database file.
+    if (const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        ::chmod((file.string() + suffix).c_str(), 0600);
+    }
     if (sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {

@@ -31,6 +31,9 @@ std::optional<std::string> checkEntryName(std::string_view name) {
     if (!isSafeRelativePath(name)) {
         return "leaves the folder";
     }
+    if (name.substr(0, kStagingPrefix.size()) == kStagingPrefix) {
+        return "reserved name";
+    }
     return std::nullopt;
 }
 
@@ -81,6 +84,11 @@ CheckResult checkArchive(zip_t* archive, uint64_t maxTotalSize) {
                 return result;
             }
             continue; // the folder itself
+        }
+        // What is written is the normalised name: ".//D:" becomes "D:".
+        if (auto why = checkEntryName(entry.name)) {
+            result.error = "entry \"" + std::string(name) + "\": " + *why;
+            return result;
         }
         entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         if (entry.directory && entry.size != 0) {

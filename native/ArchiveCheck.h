@@ -26,7 +26,12 @@ struct CheckResult {
     bool ok() const { return error.empty(); }
 };
 
-// Why an entry name is refused, or nothing when it is safe.
+// The unpacker stages an archive in a folder of this prefix inside the target; no entry may use the
+// prefix for its first component.
+inline constexpr std::string_view kStagingPrefix = ".unzip-staging";
+
+// Why an entry name is refused, or nothing when it is safe. The check is made on the name as it comes
+// and again on the name as it will be written (normalised: "./" and repeated "/" dropped).
 std::optional<std::string> checkEntryName(std::string_view name);
 
 CheckResult checkArchive(zip_t* archive, uint64_t maxTotalSize);

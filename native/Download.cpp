@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -64,13 +65,16 @@ void post(const std::shared_ptr<Listeners>& listeners, int code, CallbackValue v
         [listeners, code, value = std::move(value)] { report(listeners, code, value); });
 }
 
+std::atomic<uint64_t> g_sizeCap{uint64_t{512} << 20};
+
 class FileTransfer : public curlwork::Job {
 public:
-    FileTransfer(std::string url, fs::path target, std::shared_ptr<Listeners> listeners)
+    FileTransfer(std::string url, fs::path target, std::shared_ptr<Listeners> listeners, uint64_t maxBytes)
         : url_(std::move(url))
         , target_(std::move(target))
         , temp_(target_.string() + ".part")
-        , listeners_(std::move(listeners)) {}
+        , listeners_(std::move(listeners))
+        , maxBytes_(maxBytes) {}
 
     ~FileTransfer() override { discard(); }
 
@@ -87,11 +91,13 @@ public:
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FileTransfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        // A length announced over the limit is refused before any byte is written.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes_));
         return CURLE_OK;
     }
 
     void finished(int code, long /*status*/) override {
-        int sub = code;
+        int sub = tooLarge_ ? CURLE_FILESIZE_EXCEEDED : code;
         if (code == CURLE_OK) {
             const bool flushed = std::fclose(file_) == 0;
             file_ = nullptr;
@@ -134,6 +140,12 @@ private:
     static size_t onData(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<FileTransfer*>(self);
         const size_t n = size * count;
+        // A body without a length, or longer than it said, stops at the limit.
+        if (n > t->maxBytes_ - t->written_) {
+            t->tooLarge_ = true;
+            return 0;
+        }
+        t->written_ += n;
         return std::fwrite(data, 1, n, t->file_) == n ? n : 0;
     }
 
@@ -159,9 +171,20 @@ private:
     std::FILE* file_ = nullptr;
     bool ownsTemp_ = false;
     int lastPercent_ = -1;
+    uint64_t maxBytes_;
+    uint64_t written_ = 0;
+    bool tooLarge_ = false;
 };
 
 } // namespace
+
+void setDownloadSizeCap(uint64_t bytes) {
+    g_sizeCap = bytes;
+}
+
+uint64_t downloadSizeCap() {
+    return g_sizeCap;
+}
 
 void setTransferLimits(const TransferLimits& l) {
     curlwork::setLimits({l.connect, l.stall, l.total});
@@ -179,7 +202,7 @@ void resetTransferLimits() {
 namespace detail {
 
 void startDownload(const std::string& url, const std::string& fileName, const std::string& folder,
-                   DownloadCallback fn) {
+                   DownloadCallback fn, uint64_t maxBytes) {
     auto listeners = std::make_shared<Listeners>();
     listeners->callbacks.push_back(fn);
     if (!isSafeRelativePath(fileName) || !isSafeFolder(folder)) {
@@ -206,14 +229,14 @@ void startDownload(const std::string& url, const std::string& fileName, const st
         post(listeners, kDownFailed, int64_t{CURLE_WRITE_ERROR});
         return;
     }
-    curlwork::submit(std::make_shared<FileTransfer>(url, target, listeners));
+    curlwork::submit(std::make_shared<FileTransfer>(url, target, listeners, maxBytes > 0 ? maxBytes : g_sizeCap.load()));
 }
 
 } // namespace detail
 
 void downFileAsync(const std::string& url, const std::string& fileName, const std::string& folder,
-                   DownloadCallback fn) {
-    detail::startDownload(url, fileName, folder, std::move(fn));
+                   DownloadCallback fn, uint64_t maxBytes) {
+    detail::startDownload(url, fileName, folder, std::move(fn), maxBytes);
 }
 
 } // namespace native

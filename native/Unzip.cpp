@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,19 @@ struct StagingGuard {
         if (!path.empty()) {
             std::error_code ec;
             fs::remove_all(path, ec);
+        }
+    }
+};
+
+// Removes a target folder made for an unpack that failed, when it is still empty.
+struct TargetGuard {
+    fs::path path;
+    ~TargetGuard() {
+        if (!path.empty()) {
+            std::error_code ec;
+            if (fs::is_empty(path, ec) && !ec) {
+                fs::remove(path, ec);
+            }
         }
     }
 };
@@ -212,19 +226,24 @@ bool unzipArchive(const std::string& archive, const std::string& folder) {
         refuse(archive, "bad target folder");
         return false;
     }
-    // Staging beside the target keeps the target untouched until the end; when its parent cannot take
-    // a folder, an existing target holds the staging folder instead.
-    fs::create_directories(target.parent_path(), ec);
-    std::string hiddenName = ".";
-    hiddenName += target.filename().string();
-    StagingGuard staging{files::siblingTempName(target.parent_path() / hiddenName, "unzip")};
+    // The staging folder lives inside the target, so that nothing is written outside the folder the
+    // caller named and the entries move into place by renaming. A target made here and left empty by a
+    // failure is removed again.
+    const bool targetExisted = fs::is_directory(target, ec);
+    TargetGuard madeTarget;
+    if (!targetExisted) {
+        fs::create_directories(target, ec);
+        madeTarget.path = target;
+    }
+    if (!fs::is_directory(target, ec)) {
+        refuse(archive, "cannot make the target folder");
+        return false;
+    }
+    StagingGuard staging{files::siblingTempName(target / std::string(unzip::kStagingPrefix), "run")};
     if (!fs::create_directory(staging.path, ec)) {
-        staging.path = files::siblingTempName(target / ".staging", "unzip");
-        if (!fs::is_directory(target, ec) || !fs::create_directory(staging.path, ec)) {
-            staging.path.clear();
-            refuse(archive, "cannot make the staging folder");
-            return false;
-        }
+        staging.path.clear();
+        refuse(archive, "cannot make the staging folder");
+        return false;
     }
 
     std::string why;
@@ -238,11 +257,7 @@ bool unzipArchive(const std::string& archive, const std::string& folder) {
         refuse(archive, why);
         return false;
     }
-    fs::create_directories(target, ec);
-    if (ec || !fs::is_directory(target, ec)) {
-        refuse(archive, "cannot make the target folder");
-        return false;
-    }
+    madeTarget.path.clear();
     const bool moved = moveInto(check.entries, staging.path, target, why);
     engine::FileUtils::getInstance().filesChanged();
     if (!moved) {
@@ -250,6 +265,24 @@ bool unzipArchive(const std::string& archive, const std::string& folder) {
         return false;
     }
     return true;
+}
+
+void clearStaleStaging(const std::string& folder) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    std::vector<fs::path> stale;
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(unzip::kStagingPrefix, 0) == 0 && it->is_directory(ec) && !it->is_symlink(ec)) {
+            stale.push_back(it->path());
+            it.disable_recursion_pending();
+        }
+    }
+    for (const auto& path : stale) {
+        engine::log(engine::LogLevel::Info, "unzip: removing the staging folder an earlier run left: " +
+                                                path.filename().string());
+        fs::remove_all(path, ec);
+    }
 }
 
 void unZipAsync(const std::string& archive, const std::string& folder, std::function<void(int result)> fn) {

@@ -8,11 +8,18 @@
 #include "engine/Event.h"
 #include "engine/FileUtils.h"
 #include "engine/Random.h"
+#include "engine/RenderTexture.h"
+#include "engine/Scale9Sprite.h"
+#include "engine/Sprite.h"
+#include "engine/Widget.h"
+#include "native/QrNode.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 namespace base {
 namespace {
@@ -228,6 +235,111 @@ std::map<std::string, int> declarEnumWithTable(int start, const std::vector<std:
         table[name] = start++;
     }
     return table;
+}
+
+std::map<std::string, int> declarEnum(int start, std::initializer_list<std::string> names) {
+    return declarEnumWithTable(start, std::vector<std::string>(names));
+}
+
+void enableBtn(engine::Widget* button, bool enable, bool hideWhenDisabled) {
+    if (!button) {
+        return;
+    }
+    button->setTouchEnabled(enable);
+    if (enable) {
+        button->setVisible(true);
+        button->setOpacity(255);
+    } else if (hideWhenDisabled) {
+        button->setVisible(false);
+    } else {
+        button->setOpacity(125);
+    }
+}
+
+std::optional<bool> visibleWebView(engine::Node* webView, bool visible) {
+    if (!webView) {
+        return std::nullopt;
+    }
+    auto& director = engine::Director::getInstance();
+    const auto platform = director.getTargetPlatform();
+    if (platform == engine::TargetPlatform::IPhone || platform == engine::TargetPlatform::IPad) {
+        const auto frame = director.getFrameSize();
+        if (std::max(frame.width, frame.height) == 960) {
+            return false;
+        }
+    }
+    webView->setVisible(visible);
+    return true;
+}
+
+namespace {
+
+// The nodes addGray greyed, so that each is greyed once and removeGray puts back only those.
+std::set<std::weak_ptr<engine::Node>, std::owner_less<std::weak_ptr<engine::Node>>>& greyed() {
+    static std::set<std::weak_ptr<engine::Node>, std::owner_less<std::weak_ptr<engine::Node>>> nodes;
+    return nodes;
+}
+
+// The sprite leaves of the tree: a nine-slice sprite stands for its first child when it has one.
+void spriteLeaves(const std::shared_ptr<engine::Node>& node,
+                  std::vector<std::shared_ptr<engine::Node>>& out) {
+    if (std::dynamic_pointer_cast<engine::Scale9Sprite>(node)) {
+        const auto& children = node->getChildren();
+        out.push_back(children.empty() ? node : children.front());
+        return;
+    }
+    if (node->getChildren().empty()) {
+        if (std::dynamic_pointer_cast<engine::Sprite>(node)) {
+            out.push_back(node);
+        }
+        return;
+    }
+    for (const auto& child : node->getChildren()) {
+        spriteLeaves(child, out);
+    }
+}
+
+} // namespace
+
+void addGray(const std::shared_ptr<engine::Node>& node) {
+    if (!node) {
+        return;
+    }
+    std::vector<std::shared_ptr<engine::Node>> leaves;
+    spriteLeaves(node, leaves);
+    for (const auto& leaf : leaves) {
+        if (greyed().insert(leaf).second) {
+            native::convertToGraySprite(leaf);
+        }
+    }
+}
+
+void removeGray(const std::shared_ptr<engine::Node>& node) {
+    if (!node) {
+        return;
+    }
+    std::vector<std::shared_ptr<engine::Node>> leaves;
+    spriteLeaves(node, leaves);
+    for (const auto& leaf : leaves) {
+        if (greyed().erase(leaf) > 0) {
+            native::convertToNormalSprite(leaf);
+        }
+    }
+}
+
+std::string saveSpToLocal(const std::string& imageFile) {
+    auto sprite = engine::Sprite::create(imageFile);
+    const auto size = sprite->getContentSize();
+    auto texture = engine::RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    sprite->setPosition(size.width / 2, size.height / 2);
+    texture->begin();
+    texture->visitNode(*sprite);
+    texture->end();
+    const std::string name = std::to_string(engine::Clock::instance().epochSeconds()) + ".png";
+    if (!texture->saveToFile(name)) {
+        return "";
+    }
+    return engine::FileUtils::getInstance().getWritablePath() + name;
 }
 
 std::shared_ptr<engine::Node> getChildByNameRecursive(const std::shared_ptr<engine::Node>& node,

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 namespace engine {
 class Action;
 class EventListenerTouchOneByOne;
+class Widget;
 } // namespace engine
 
 // The toolkit's globals and small helpers, shared by the launcher package and the client package (the
@@ -82,6 +85,28 @@ std::optional<std::string> subString(const std::optional<std::string>& text, cha
 std::string getOrderID();
 // Names to numbers from `start` upwards.
 std::map<std::string, int> declarEnumWithTable(int start, const std::vector<std::string>& names);
+// The same for names given in place: declarEnum(1, {"A", "B"}) gives A 1, B 2.
+std::map<std::string, int> declarEnum(int start, std::initializer_list<std::string> names);
+// A new list in reverse order; the given list is emptied.
+template <class T>
+std::vector<T> reverseTable(std::vector<T>& list) {
+    std::vector<T> reversed(std::make_move_iterator(list.rbegin()), std::make_move_iterator(list.rend()));
+    list.clear();
+    return reversed;
+}
+// Touch on or off: an enabled button is shown at full opacity; a disabled one is hidden when asked,
+// else shown at opacity 125.
+void enableBtn(engine::Widget* button, bool enable = false, bool hideWhenDisabled = false);
+// Shows or hides a web view and gives true; on iPhone and iPad only when the larger side of the window's
+// frame is not 960, else false with the view left as it is. Nothing for a missing view.
+std::optional<bool> visibleWebView(engine::Node* webView, bool visible);
+// Greys every sprite leaf below the node (of a nine-slice sprite, its first child when it has one),
+// each once; removeGray puts back the nodes addGray greyed, and only those.
+void addGray(const std::shared_ptr<engine::Node>& node);
+void removeGray(const std::shared_ptr<engine::Node>& node);
+// Draws the image into an off-screen texture of its size and saves it as a PNG named by the current
+// time in whole seconds in the writable folder; gives the full path ("" when it cannot be written).
+std::string saveSpToLocal(const std::string& imageFile);
 // The first node of that name below the node, depth first.
 std::shared_ptr<engine::Node> getChildByNameRecursive(const std::shared_ptr<engine::Node>& node,
                                                       const std::string& name);

@@ -1,8 +1,11 @@
 #include "base/external/ExternalFunLayout.h"
 
 #include "base/app/models/AppDF.h"
+#include "base/external/ExternalFunFit.h"
 #include "base/logger.h"
 #include "engine/Actions.h"
+#include "engine/Armature.h"
+#include "engine/Button.h"
 #include "engine/CSLoader.h"
 #include "engine/Director.h"
 #include "engine/Ease.h"
@@ -10,6 +13,8 @@
 #include "engine/LayoutPass.h"
 #include "engine/Sprite.h"
 #include "engine/Timeline.h"
+#include "engine/UrlOpener.h"
+#include "engine/UserDefault.h"
 
 namespace base {
 namespace {
@@ -105,6 +110,44 @@ std::shared_ptr<engine::Node> playSubLoading(const std::shared_ptr<engine::Node>
     holder->addChild(engine::Sprite::create("public/loadicon.png"));
     ground->runAction(engine::RepeatForever::create(engine::RotateBy::create(2, 360)));
     node->addChild(holder);
+    return holder;
+}
+
+std::shared_ptr<engine::Node> addLogonLoadingArm(const std::shared_ptr<engine::Node>& scene,
+                                                 std::optional<int> z) {
+    const engine::Size screen = engine::Director::getInstance().getVisibleSize();
+    auto holder = engine::Node::create();
+    holder->setAnchorPoint({0.5f, 0});
+    if (scene) {
+        if (z) {
+            scene->addChild(holder, *z);
+        } else {
+            scene->addChild(holder);
+        }
+    }
+    auto background = engine::Sprite::create("Logon/background_1.jpg");
+    background->setPosition(screen.width / 2, screen.height / 2);
+    holder->addChild(background);
+    const float imageWidth = background->getContentSize().width;
+    if (imageWidth > 0 && screen.width > imageWidth) {
+        holder->setScale(screen.width / imageWidth);
+    }
+    if (auto armature = engine::Armature::create("denglujiemian")) {
+        armature->setPosition(screen.width / 2, screen.height / 2);
+        armature->play("Animation1");
+        holder->addChild(armature);
+        FixScaleUI(armature);
+    }
+    auto button = engine::Button::create("Logon/guanw.png");
+    button->setPosition(screen.width - 85, screen.height - 65);
+    button->setPressedActionEnabled(true);
+    button->setZoomScale(-0.03f);
+    button->setVisible(false);
+    button->addClickEventListener([](engine::Widget*) {
+        const std::string fallback = appdf().DOWNLOAD_URL.value_or("");
+        engine::openURL(engine::UserDefault::getInstance().getString("weburl", fallback));
+    });
+    holder->addChild(button);
     return holder;
 }
 

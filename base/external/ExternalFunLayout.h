@@ -47,4 +47,11 @@ void playOpenLayerAnimation(const std::shared_ptr<engine::Node>& node);
 std::shared_ptr<engine::Node> playSubLoading(const std::shared_ptr<engine::Node>& node,
                                              std::optional<engine::Vec2> position = {});
 
+// The logon backdrop: a holder (anchor (0.5, 0), added to the scene at z when given) with
+// "Logon/background_1.jpg" at the screen centre, scaled to the screen width when the screen is wider,
+// the armature "denglujiemian" playing "Animation1" fitted to the screen, and a hidden button
+// "Logon/guanw.png" that opens the page stored under "weburl" (the download page by default).
+std::shared_ptr<engine::Node> addLogonLoadingArm(const std::shared_ptr<engine::Node>& scene,
+                                                 std::optional<int> z = {});
+
 } // namespace base

@@ -8,6 +8,7 @@
 #include "base/DesktopProgram.h"
 #include "base/Modules.h"
 #include "base/logger.h"
+#include "base/morvandel/ProgramModules.h"
 #include "base/main.h"
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
@@ -93,8 +94,7 @@ int main(int argc, char** argv) {
     }
     base::setUpDesktopProgram({launchFile, writable, resources, *platform});
 
-    base::registerBaseModules();
-    client::registerClientModules();
+    morvandel::registerProgramModules();
     base::runMain();
 
     std::function<void()> afterStep;

@@ -6,12 +6,9 @@
 #include "base/logger.h"
 #include "client/plaza/models/yl.h"
 #include "engine/ArmatureDataManager.h"
-#include "engine/Button.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Sprite.h"
-#include "engine/UrlOpener.h"
-#include "engine/UserDefault.h"
 
 #include <algorithm>
 #include <deque>
@@ -381,44 +378,6 @@ void updateAddingArmatureList() {
         }
         return; // one name per call
     }
-}
-
-std::shared_ptr<engine::Node> addLogonLoadingArm(const std::shared_ptr<engine::Node>& scene,
-                                                 std::optional<int> z) {
-    const engine::Size screen = engine::Director::getInstance().getVisibleSize();
-    auto holder = engine::Node::create();
-    holder->setAnchorPoint({0.5f, 0});
-    if (scene) {
-        if (z) {
-            scene->addChild(holder, *z);
-        } else {
-            scene->addChild(holder);
-        }
-    }
-    auto background = engine::Sprite::create("Logon/background_1.jpg");
-    background->setPosition(screen.width / 2, screen.height / 2);
-    holder->addChild(background);
-    const float imageWidth = background->getContentSize().width;
-    if (imageWidth > 0 && screen.width > imageWidth) {
-        holder->setScale(screen.width / imageWidth);
-    }
-    if (auto armature = engine::Armature::create("denglujiemian")) {
-        armature->setPosition(screen.width / 2, screen.height / 2);
-        armature->play("Animation1");
-        holder->addChild(armature);
-        base::FixScaleUI(armature);
-    }
-    auto button = engine::Button::create("Logon/guanw.png");
-    button->setPosition(screen.width - 85, screen.height - 65);
-    button->setPressedActionEnabled(true);
-    button->setZoomScale(-0.03f);
-    button->setVisible(false);
-    button->addClickEventListener([](engine::Widget*) {
-        const std::string fallback = base::appdf().DOWNLOAD_URL.value_or("");
-        engine::openURL(engine::UserDefault::getInstance().getString("weburl", fallback));
-    });
-    holder->addChild(button);
-    return holder;
 }
 
 } // namespace client::ExternalFun

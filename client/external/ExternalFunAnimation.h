@@ -7,6 +7,7 @@
 //
 // Naming rule: an animation placed on a parent is its child named armature name + animation name.
 
+#include "base/external/ExternalFunLayout.h"
 #include "base/external/ExternalFunSheets.h"
 #include "engine/Armature.h"
 #include "engine/Math.h"
@@ -120,9 +121,7 @@ engine::Armature::Ptr addArmatureAsyncWithCustomNode(const ArmatureRequest& requ
 // Creates the pending requests of the first armature name whose description has loaded.
 void updateAddingArmatureList();
 
-// The logon backdrop: a holder with "Logon/background_1.jpg", the armature "denglujiemian" and a
-// hidden button "Logon/guanw.png" that opens the page stored under "weburl".
-std::shared_ptr<engine::Node> addLogonLoadingArm(const std::shared_ptr<engine::Node>& scene,
-                                                 std::optional<int> z = {});
+// The logon backdrop (shared with the launcher's copy of the toolkit).
+using base::addLogonLoadingArm;
 
 } // namespace client::ExternalFun

@@ -103,6 +103,23 @@ void updateItemStatus(const std::shared_ptr<engine::Node>& list, const std::shar
 // The orientation in force already changes nothing.
 void setOrientation(int orientation);
 
+// Keeps a text field being edited above the on-screen keyboard, which is taken to cover the lower half
+// of the visible screen: the running scene moves up in `seconds` by as much as the field's bottom edge
+// lies below that line (not at all when it lies above), and a full-screen transparent button
+// ("common/toumi.png", named kInputCoverName) covers the scene; a touch on it moves the scene back and
+// removes itself. Gives the distance moved. The desktop edit box takes its text at once, so there is
+// no open input left to end.
+inline constexpr const char* kInputCoverName = "__input_cover__";
+double moveInputScene(const std::shared_ptr<engine::Node>& field, double seconds = 0.1);
+// How far the running scene is moved up for an edited field now (0 when it is not).
+double moveInputSceneDistance();
+// The window height: on Android the host's answer to getAndroidWindowsHeight of the class "Bridge",
+// otherwise (and when that call fails) the window's height in pixels.
+int getWinHeight();
+// Clears the stored user name ("username" in the key-value store). The switch to another scene waits
+// for a token request ("gettoken") that this client does not have, so the scene stays.
+void loginOutGame();
+
 // ---- Calls of the platform's HTTP interface --------------------------------------------------------
 //
 // Each call returns at once; its callback runs later, on the main thread, exactly once (the read
@@ -211,5 +228,16 @@ void queryUserCashList(ReplyCallback cb);
 void getBankInfor(ReplyCallback cb);
 void QuDingZF(double amount, const std::string& realName, ReplyCallback cb);
 void chongzhiRecord(ReplyCallback cb);
+
+// The outside short-link service of the settings (shortLinkUrl, with its account and pass); no control
+// reaches it. Without a service configured, or without a reply, both call back (false).
+// The short form of the configured target address for the player's game id: (true, the reply's msg,
+// "" when it has none).
+void getSpreadUrl(MessageCallback cb);
+// The short form of the referral landing page with "?g=" and the player's game id, asked under the
+// player's nickname and the service pass (the player's own password never leaves the client): (true,
+// msg) when the reply's code is the text "200"; any other reply toasts its msg for 3 s and gives (false,
+// "推广链接获取异常"). False, with no request, for an empty callback.
+bool reqPopularize(MessageCallback cb);
 
 } // namespace client::Utils

@@ -1,13 +1,18 @@
 // The calls of the platform's HTTP interface made after start-up: each builds its parameter text,
 // sends it through appdf's JSON request and hands the route's result to the caller's callback.
+#include "base/ClientSettings.h"
 #include "base/NumberText.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/views/layer/other/Toast.h"
+#include "base/logger.h"
 #include "client/external/Utils.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "engine/Clock.h"
 #include "engine/Completions.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
 
 #include <nlohmann/json.hpp>
 
@@ -727,19 +732,83 @@ void getBankInfor(ReplyCallback cb) {
     get("/interface", Params().add("route", "Init").add("TypeID", "1"), wholeReply(std::move(cb)));
 }
 
+// The bank-transfer orders carry the payer's name: signed like the other routes of the user.
 void QuDingZF(double amount, const std::string& realName, ReplyCallback cb) {
-    get("/interface",
-        Params()
-            .add("route", "BankOrder")
-            .add("userid", userId())
-            .number("amount", amount)
-            .typed("RealName", realName),
-        wholeReply(std::move(cb)));
+    signedInterface("BankOrder", Params().number("amount", amount).typed("RealName", realName),
+                    wholeReply(std::move(cb)));
 }
 
 void chongzhiRecord(ReplyCallback cb) {
-    get("/interface", Params().add("route", "BankOrderRecord").add("userid", userId()),
-        wholeReply(std::move(cb)));
+    signedInterface("BankOrderRecord", {}, wholeReply(std::move(cb)));
+}
+
+// ---- The outside short-link service ------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kPopularizeFailed = "推广链接获取异常";
+
+std::string gameId() {
+    return base::numberToText(static_cast<long long>(GlobalUserItem().dwGameID));
+}
+
+// A GET on the short-link service of the settings; no service configured is a failure, later.
+void shortLink(const Params& params, Handler handler) {
+    const std::string& service = base::clientSettings().shortLinkUrl;
+    if (service.empty()) {
+        base::print{"short-link service: none configured"};
+        failLater(std::move(handler));
+        return;
+    }
+    send(service, "GET", params.text(), std::move(handler));
+}
+
+} // namespace
+
+void getSpreadUrl(MessageCallback cb) {
+    const auto& settings = base::clientSettings();
+    shortLink(Params()
+                  .typed("account", settings.shortLinkAccount)
+                  .typed("url", settings.spreadTargetUrl)
+                  .add("g", gameId()),
+              [cb = std::move(cb)](const json* reply) {
+                  if (!cb) {
+                      return;
+                  }
+                  if (!reply) {
+                      cb(false, std::nullopt);
+                      return;
+                  }
+                  cb(true, fields::text(*reply, "msg").value_or(""));
+              });
+}
+
+bool reqPopularize(MessageCallback cb) {
+    if (!cb) {
+        return false;
+    }
+    const auto& settings = base::clientSettings();
+    shortLink(Params()
+                  .typed("name", GlobalUserItem().szNickName)
+                  .typed("pass", settings.shortLinkPass)
+                  .typed("url", settings.spreadLandingUrl + "?g=" + gameId()),
+              [cb = std::move(cb)](const json* reply) {
+                  if (!reply) {
+                      cb(false, std::nullopt);
+                      return;
+                  }
+                  const auto code = reply->find("code");
+                  const auto message = fields::text(*reply, "msg");
+                  if (code != reply->end() && code->is_string() && code->get<std::string>() == "200") {
+                      cb(true, message);
+                      return;
+                  }
+                  if (const auto& scene = engine::Director::getInstance().getRunningScene()) {
+                      base::showToast(scene.get(), message, 3);
+                  }
+                  cb(false, std::string(kPopularizeFailed));
+              });
+    return true;
 }
 
 } // namespace client::Utils

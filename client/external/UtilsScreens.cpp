@@ -3,6 +3,7 @@
 #include "base/NumberText.h"
 #include "base/app/models/AppDF.h"
 #include "base/external/ExternalFun.h"
+#include "base/logger.h"
 #include "client/external/Utils.h"
 #include "client/plaza/models/yl.h"
 #include "engine/Actions.h"
@@ -12,8 +13,12 @@
 #include "engine/Director.h"
 #include "engine/ListView.h"
 #include "engine/Text.h"
+#include "engine/UserDefault.h"
+#include "host/Bridge.h"
 
+#include <algorithm>
 #include <map>
+#include <variant>
 
 namespace client::Utils {
 namespace {
@@ -169,6 +174,85 @@ void setOrientation(int orientation) {
     const auto frame = director.getFrameSize();
     director.setFrameSize({frame.height, frame.width});
     director.setDesignResolutionSize(design);
+}
+
+namespace {
+
+// The share of the visible height the on-screen keyboard covers, from the bottom.
+constexpr double kKeyboardShare = 0.5;
+constexpr int kInputMoveTag = 0x1A9E;
+
+double& inputShift() {
+    static double shift = 0;
+    return shift;
+}
+
+void moveSceneTo(engine::Node& scene, double y, double seconds) {
+    scene.stopActionByTag(kInputMoveTag);
+    auto move = engine::MoveTo::create(seconds, {scene.getPositionX(), static_cast<float>(y)});
+    move->setTag(kInputMoveTag);
+    scene.runAction(move);
+}
+
+} // namespace
+
+double moveInputScene(const std::shared_ptr<engine::Node>& field, double seconds) {
+    auto scene = engine::Director::getInstance().getRunningScene();
+    if (!scene || !field) {
+        return 0;
+    }
+    const auto visible = engine::Director::getInstance().getVisibleSize();
+    // The field's bottom edge on the screen as it would be with the scene in place.
+    const float bottom = field->convertToWorldSpace({0, 0}).y - scene->getPositionY();
+    const double distance = std::max(0.0, visible.height * kKeyboardShare - bottom);
+    if (distance <= 0) {
+        return 0;
+    }
+    inputShift() = distance;
+    moveSceneTo(*scene, distance, seconds);
+    if (auto old = scene->getChildByName(kInputCoverName)) {
+        old->removeFromParent();
+    }
+    auto cover = engine::Button::create("common/toumi.png");
+    cover->setScale9Enabled(true);
+    cover->setContentSize(visible);
+    // The scene stands `distance` higher: the cover sits as much lower to cover the screen.
+    cover->setPosition(visible.width / 2, visible.height / 2 - static_cast<float>(distance));
+    cover->setName(kInputCoverName);
+    std::weak_ptr<engine::Node> weakScene = scene;
+    cover->addClickEventListener([weakScene, seconds](engine::Widget* sender) {
+        auto s = weakScene.lock();
+        if (!s) {
+            return;
+        }
+        inputShift() = 0;
+        moveSceneTo(*s, 0, seconds);
+        if (sender) {
+            sender->removeFromParent();
+        }
+    });
+    scene->addChild(cover, YL::MAX_INT);
+    return distance;
+}
+
+double moveInputSceneDistance() {
+    return inputShift();
+}
+
+int getWinHeight() {
+    auto& director = engine::Director::getInstance();
+    if (director.getTargetPlatform() == engine::TargetPlatform::Android) {
+        const auto result = host::callStatic("Bridge", "getAndroidWindowsHeight", {}, "()I");
+        if (const auto* height = std::get_if<int32_t>(&result.value); result.ok && height) {
+            return *height;
+        }
+    }
+    return static_cast<int>(director.getFrameSize().height);
+}
+
+void loginOutGame() {
+    engine::UserDefault::getInstance().deleteKey("username");
+    base::print{"loginOutGame: no token route in this client, the scene stays"};
 }
 
 } // namespace client::Utils

@@ -20,40 +20,9 @@ constexpr float kRevealTilt = 2;
 constexpr int kSmallJoker = 14;
 constexpr int kBigJoker = 15;
 
-// Runs an interval action on another node than the one running it, for the same time.
-class TargetedAction : public engine::ActionInterval {
-public:
-    static std::shared_ptr<TargetedAction> create(std::weak_ptr<engine::Node> target,
-                                                  std::shared_ptr<engine::ActionInterval> inner) {
-        return std::shared_ptr<TargetedAction>(new TargetedAction(std::move(target), std::move(inner)));
-    }
-    void startWithTarget(engine::Node* target) override {
-        engine::ActionInterval::startWithTarget(target);
-        if (auto node = forced_.lock()) {
-            inner_->startWithTarget(node.get());
-        }
-    }
-    void update(double t) override {
-        if (!forced_.expired()) {
-            inner_->update(t);
-        }
-    }
-    std::shared_ptr<engine::Action> clone() const override {
-        return create(forced_, std::static_pointer_cast<engine::ActionInterval>(inner_->clone()));
-    }
-
-private:
-    TargetedAction(std::weak_ptr<engine::Node> target, std::shared_ptr<engine::ActionInterval> inner)
-        : engine::ActionInterval(inner->getDuration())
-        , forced_(std::move(target))
-        , inner_(std::move(inner)) {}
-    std::weak_ptr<engine::Node> forced_;
-    std::shared_ptr<engine::ActionInterval> inner_;
-};
-
 std::shared_ptr<engine::FiniteTimeAction> on(const std::shared_ptr<engine::Node>& node,
                                              std::shared_ptr<engine::ActionInterval> action) {
-    return TargetedAction::create(node, std::move(action));
+    return engine::TargetedAction::create(node, std::move(action));
 }
 
 std::shared_ptr<engine::FiniteTimeAction> call(std::function<void()> fn) {

@@ -796,6 +796,18 @@ std::optional<PixelRect> rectangularStencil(const Node& stencil, const AffineTra
     return pixelsCovered(x0, y0, x1, y1);
 }
 
+// How a node looks from the orbit camera's eye (engine::OrbitCamera keeps its angles): turned away by
+// angle Z, in the direction angle X gives, it shows foreshortened along that direction by cos Z (a
+// mirror image past a quarter turn), about its anchor point; seen from afar, so without perspective.
+AffineTransform orbitView(const Node& node) {
+    const OrbitState& orbit = node.getOrbitState();
+    const Vec2 anchor = node.getAnchorPointInPoints();
+    const double squeeze = std::cos(orbit.angleZ * std::numbers::pi / 180);
+    return AffineTransform::translation(anchor.x, anchor.y) * AffineTransform::rotationDegrees(-orbit.angleX) *
+           AffineTransform::scaling(squeeze, 1) * AffineTransform::rotationDegrees(orbit.angleX) *
+           AffineTransform::translation(-anchor.x, -anchor.y);
+}
+
 } // namespace
 
 AffineTransform SceneDrawer::designToDevice(int width, int height) {
@@ -842,6 +854,10 @@ void SceneDrawer::visit(Node& node, const Parent& parent) {
     }
     Look look;
     look.m = parent.toDevice * node.getNodeToParentTransform();
+    const OrbitState& orbit = node.getOrbitState();
+    if (orbit.angleZ != 0 || orbit.angleX != 0) {
+        look.m = look.m * orbitView(node);
+    }
     look.opacity = parent.cascadeOpacity ? multiply(node.getOpacity(), parent.opacity) : node.getOpacity();
     look.color = parent.cascadeColor ? multiply(node.getColor(), parent.color) : node.getColor();
 

@@ -40,7 +40,7 @@ BotMove decideBot(const TeenPattiHand& hand, int chair, std::mt19937_64& rng) {
         return {Kind::Look};
     }
     const auto [single, twice] = hand.stakeChoices(chair);
-    const int64_t score = hand.score(chair);
+    const double score = hand.score(chair);
     if (score < single) {
         return score > 0 ? BotMove{Kind::AllIn} : BotMove{Kind::Pack};
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace localplatform {
@@ -55,8 +56,19 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-int64_t wholeScore(double score) {
-    return std::isfinite(score) && score > 0 ? static_cast<int64_t>(std::floor(score)) : 0;
+// A wallet's money as the table counts it: whole hundredths, never below 0.
+double walletScore(double score) {
+    return std::isfinite(score) && score > 0 ? std::round(score * 100.0) / 100.0 : 0;
+}
+
+// An amount for a text: whole numbers without decimals, others with two.
+std::string amountText(double amount) {
+    if (amount == std::floor(amount)) {
+        return std::to_string(static_cast<long long>(amount));
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", amount);
+    return text;
 }
 
 } // namespace
@@ -111,8 +123,8 @@ teenpatti::Rules GameServer::rules() const {
     return teenpatti::Rules::forCell(cell, options_.room.wKindID == tp211::KIND_ID);
 }
 
-int64_t GameServer::leastScore() const {
-    return std::max<int64_t>(wholeScore(options_.room.lEnterScore), rules().cell);
+double GameServer::leastScore() const {
+    return std::max(walletScore(options_.room.lEnterScore), static_cast<double>(rules().cell));
 }
 
 int GameServer::secondsOf(std::chrono::milliseconds ms) const {
@@ -383,11 +395,11 @@ void GameServer::onLogon(SessionId session, native::CCmd_Data& packet) {
                                : US_SIT;
         }
     } else {
-        const int64_t score = wholeScore(accounts_.wallet(userId).score);
-        if (score < wholeScore(room.lEnterScore) || score < rules().cell) {
+        const double score = walletScore(accounts_.wallet(userId).score);
+        if (score < walletScore(room.lEnterScore) || score < static_cast<double>(rules().cell)) {
             sendLogonFailure(session, ROOM_LOGON_NO_SCORE,
                              "Your balance is too low for this room: it needs at least " +
-                                 std::to_string(leastScore()) + ".");
+                                 amountText(leastScore()) + ".");
             return;
         }
         if (chooseTable() < 0) {
@@ -678,6 +690,10 @@ void GameServer::sendScene(User& user) {
 }
 
 void GameServer::onGameRequest(User& user, uint16_t sub, native::CCmd_Data& packet) {
+    if (requestObserver_) {
+        const auto body = packet.body();
+        requestObserver_(user.userId, sub, std::vector<uint8_t>(body.begin(), body.end()));
+    }
     if (user.table == INVALID_TABLE) {
         return;
     }
@@ -883,7 +899,8 @@ void GameServer::fillWithBots(int table) {
         bot.faceId = static_cast<uint16_t>(rng_() % 10);
         bot.gender = static_cast<uint8_t>(rng_() % 2);
         bot.bot = true;
-        bot.score = std::max(leastScore(), rules().cell * 200) * static_cast<int64_t>(1 + rng_() % 5);
+        bot.score = std::max(leastScore(), static_cast<double>(rules().cell * 200)) *
+                    static_cast<double>(1 + rng_() % 5);
         bot.table = static_cast<uint16_t>(table);
         bot.chair = static_cast<uint16_t>(chair);
         bot.status = US_SIT;
@@ -969,12 +986,13 @@ void GameServer::startHand(int table) {
         }
         if (u->bot) {
             if (u->score < leastScore()) {
-                u->score = std::max(leastScore(), r.cell * 200) * static_cast<int64_t>(1 + rng_() % 5);
+                u->score =
+                    std::max(leastScore(), static_cast<double>(r.cell * 200)) * static_cast<double>(1 + rng_() % 5);
                 broadcast(MDM_GR_USER, SUB_GR_USER_SCORE, scoreRecord(*u));
             }
         } else {
             // The wallet is the truth: a recharge or a bank move between hands counts from this one.
-            const int64_t wallet = wholeScore(accounts_.wallet(u->userId).score);
+            const double wallet = walletScore(accounts_.wallet(u->userId).score);
             if (wallet != u->score) {
                 u->score = wallet;
                 broadcast(MDM_GR_USER, SUB_GR_USER_SCORE, scoreRecord(*u));
@@ -1214,7 +1232,7 @@ void GameServer::settle(int table) {
                 if (t.dealt[c] == 0 || t.dealtBot[c]) {
                     continue;
                 }
-                const int64_t delta = hand.result(c);
+                const double delta = hand.result(c);
                 store_
                     .prepare("UPDATE wallets SET score = MAX(score + ?2, 0), "
                              "tradable = MIN(MAX(tradable + MAX(?2, 0), 0), MAX(score + ?2, 0)) "
@@ -1224,6 +1242,11 @@ void GameServer::settle(int table) {
                     .run();
             }
         });
+        for (int c = 0; c < kChairs; ++c) {
+            if (t.dealt[c] != 0 && !t.dealtBot[c]) {
+                settlements_.push_back({t.dealt[c], hand.result(c)});
+            }
+        }
     } catch (const std::exception& e) {
         engine::log(engine::LogLevel::Error,
                     server_.name() + ": the hand's result was not booked: " + e.what());
@@ -1233,8 +1256,8 @@ void GameServer::settle(int table) {
         if (!u) {
             continue;
         }
-        const int64_t result = hand.result(c);
-        u->score = u->bot ? hand.score(c) : wholeScore(accounts_.wallet(u->userId).score);
+        const double result = hand.result(c);
+        u->score = u->bot ? hand.score(c) : walletScore(accounts_.wallet(u->userId).score);
         if (result > 0) {
             ++u->wins;
         } else if (result < 0) {
@@ -1273,6 +1296,16 @@ void GameServer::afterResult(int table, uint64_t generation) {
 void GameServer::setTiming(const GameTiming& timing) {
     std::lock_guard lock(mutex_);
     options_.timing = timing;
+}
+
+std::vector<GameServer::Settlement> GameServer::settlements() const {
+    std::lock_guard lock(mutex_);
+    return settlements_;
+}
+
+void GameServer::observeGameRequests(RequestObserver observer) {
+    std::lock_guard lock(mutex_);
+    requestObserver_ = std::move(observer);
 }
 
 void GameServer::setTablePlayers(int players) {
@@ -1317,6 +1350,10 @@ GameServer::TableView GameServer::tableState(int table) const {
         view.dealer = t.hand->dealer();
         view.pot = t.hand->pot();
         view.round = t.hand->round();
+        view.lastStake = t.hand->lastStake();
+        if (view.current != teenpatti::kNoChair) {
+            view.choices = t.hand->stakeChoices(view.current);
+        }
     }
     for (int c = 0; c < kChairs; ++c) {
         SeatView& s = view.seats[c];

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,8 +98,8 @@ public:
         bool bot = false;
         uint8_t userStatus = 0; // US_*
         uint8_t playStatus = 0; // PLAYER_* in the running hand
-        int64_t score = 0;      // the score shown: during a hand, what is left of it
-        int64_t stake = 0;
+        double score = 0;       // the score shown: during a hand, what is left of it
+        double stake = 0;
     };
     struct TableView {
         uint16_t gameStatus = 0; // GAME_STATUS_*
@@ -106,8 +107,10 @@ public:
         int hands = 0; // hands dealt at this table so far
         int current = teenpatti::kNoChair;
         int dealer = teenpatti::kNoChair;
-        int64_t pot = 0;
+        double pot = 0;
         int round = 0;
+        double lastStake = 0;                       // of the running hand
+        std::pair<double, double> choices{};        // the stakes the chair to act may bet
         std::array<SeatView, teenpatti::kChairs> seats{};
     };
     TableView tableState(int table) const;
@@ -117,12 +120,24 @@ public:
         uint16_t table = 0xFFFF;
         uint16_t chair = 0xFFFF;
         uint8_t status = 0;
-        int64_t score = 0;
+        double score = 0;
         bool online = false;
         bool bot = false;
     };
     std::optional<UserView> userState(uint32_t userId) const;
     size_t userCount() const;
+
+    // What each hand booked in a player's wallet, in the order of the hands (bots are not booked).
+    struct Settlement {
+        uint32_t userId = 0;
+        double result = 0;
+    };
+    std::vector<Settlement> settlements() const;
+
+    // Hears every game command a player sends (its user id, sub id and body) before the table handles
+    // it; none to stop. Called on the listener's thread with the server's lock held.
+    using RequestObserver = std::function<void(uint32_t userId, uint16_t sub, const std::vector<uint8_t>& body)>;
+    void observeGameRequests(RequestObserver observer);
 
     // Breaks the user's link at once, as a lost connection would.
     bool disconnect(uint32_t userId);
@@ -139,7 +154,7 @@ private:
         uint32_t customId = 0;
         uint8_t gender = 0;
         bool bot = false;
-        int64_t score = 0;
+        double score = 0;
         uint32_t wins = 0;
         uint32_t losses = 0;
         uint32_t draws = 0;
@@ -200,7 +215,7 @@ private:
     void setStatus(User& user, uint8_t status);
 
     // Hands.
-    int64_t leastScore() const;
+    double leastScore() const;
     void maybeStart(int table);
     void startHand(int table);
     void afterMove(int table);
@@ -232,6 +247,8 @@ private:
     std::mt19937_64 rng_;
     uint32_t nextBot_ = 0;
     bool stopped_ = false;
+    RequestObserver requestObserver_;
+    std::vector<Settlement> settlements_;
 };
 
 } // namespace localplatform

@@ -1,6 +1,7 @@
 #include "localplatform/game/TeenPattiHand.h"
 
 #include "download/201/header/CMD_Game.h"
+#include "download/201/header/StakeRule.h"
 #include "localplatform/game/WireRecord.h"
 
 #include <algorithm>
@@ -23,6 +24,10 @@ std::vector<int64_t> chairPair(int a, int b) {
 }
 
 } // namespace
+
+int64_t TeenPattiHand::cents(double amount) {
+    return std::isfinite(amount) ? std::llround(amount * 100.0) : 0;
+}
 
 Rules Rules::forCell(int64_t cell, bool wildJoker) {
     Rules r;
@@ -47,7 +52,7 @@ void TeenPattiHand::start(const std::array<Seat, kChairs>& seats, int dealer,
     std::vector<Hand> dealtHands;
     for (int c = 0; c < kChairs; ++c) {
         if (seats[c].dealt) {
-            if (!seats[c].seated || seats[c].score < rules_.cell) {
+            if (!seats[c].seated || cents(seats[c].score) < rules_.cell * 100) {
                 throw std::invalid_argument("a dealt chair must be seated and able to pay the boot");
             }
             dealtHands.push_back(cards[c]);
@@ -68,14 +73,15 @@ void TeenPattiHand::start(const std::array<Seat, kChairs>& seats, int dealer,
     for (int c = 0; c < kChairs; ++c) {
         status_[c] = seats[c].dealt ? tp201::PLAYER_PLAY : tp201::PLAYER_FREE;
         cards_[c] = seats[c].dealt ? cards[c] : Hand{};
-        score_[c] = seats[c].score;
+        start_[c] = cents(seats[c].score);
+        score_[c] = start_[c];
         if (seats[c].dealt) {
             ranks_[c] = rules_.wildJoker ? rankWildHand(cards_[c]) : rankHand(cards_[c]);
         }
     }
     for (int c = 0; c < kChairs; ++c) {
         if (seats[c].dealt) {
-            pay(c, rules_.cell);
+            pay(c, rules_.cell * 100);
         }
     }
     current_ = nextActive(dealer_);
@@ -85,7 +91,7 @@ void TeenPattiHand::start(const std::array<Seat, kChairs>& seats, int dealer,
     std::vector<double> rest;
     for (int c = 0; c < kChairs; ++c) {
         statuses.push_back(status_[c]);
-        rest.push_back(seats[c].dealt ? static_cast<double>(seats[c].score) : 0.0);
+        rest.push_back(seats[c].dealt ? money(start_[c]) : 0.0);
     }
     toAll(tp201::SUB_S_GAME_START, [&](int chair) {
         WireRecord r;
@@ -94,7 +100,7 @@ void TeenPattiHand::start(const std::array<Seat, kChairs>& seats, int dealer,
             .set("wCurrentUser", current_)
             .set("wBankerUser", dealer_)
             .set("lMinScore", 1.0)
-            .set("lUserMaxScore", static_cast<double>(seats_[chair].score));
+            .set("lUserMaxScore", money(start_[chair]));
         return r.body(tp201::CMD_S_GameStart);
     });
     autoLook();
@@ -160,22 +166,17 @@ int TeenPattiHand::nextActive(int chair) const {
     return kNoChair;
 }
 
-std::pair<int64_t, int64_t> TeenPattiHand::stakeChoices(int chair) const {
-    const int64_t minimum = rules_.cell;
-    const int64_t last = lastStake_;
-    int64_t base = minimum;
-    if (last > 0) {
-        const bool prevSeen = status_[previousPlayer(chair)] == tp201::PLAYER_LOOK;
-        const bool seen = status_[chair] == tp201::PLAYER_LOOK;
-        if (prevSeen == seen) {
-            base = last;
-        } else if (prevSeen) {
-            base = std::max((last + 1) / 2, minimum);
-        } else {
-            base = std::min(last * 2, rules_.chaalLimit);
-        }
-    }
-    return {std::min(base, rules_.chaalLimit), std::min(base * 2, rules_.chaalLimit)};
+std::pair<int64_t, int64_t> TeenPattiHand::stakeCents(int chair) const {
+    const int64_t limit = rules_.chaalLimit * 100;
+    const bool prevSeen = status_[previousPlayer(chair)] == tp201::PLAYER_LOOK;
+    const bool seen = status_[chair] == tp201::PLAYER_LOOK;
+    const int64_t base = tp201::stakeOfBet<int64_t>(lastStake_, rules_.cell * 100, limit, prevSeen, seen);
+    return {std::min(base, limit), std::min(base * 2, limit)};
+}
+
+std::pair<double, double> TeenPattiHand::stakeChoices(int chair) const {
+    const auto [single, twice] = stakeCents(chair);
+    return {money(single), money(twice)};
 }
 
 // --- Commands --------------------------------------------------------------------------------------------
@@ -200,14 +201,15 @@ TeenPattiHand::Result TeenPattiHand::bet(int chair, double amount) {
     if (chair != current_) {
         return refuse(chair, kFail, Refusal::NotYourTurn, "It is not your turn.");
     }
-    const auto [single, twice] = stakeChoices(chair);
-    // The table shows stakes as it computes them (a half of an odd stake carries .5): the nearest
-    // choice within one unit is the one meant.
+    const auto [single, twice] = stakeCents(chair);
+    // The table computes its stakes with the same rule in numbers: a choice within a hundredth is the
+    // one meant.
     int64_t stake = 0;
     if (std::isfinite(amount)) {
-        if (std::fabs(amount - static_cast<double>(single)) < 1.0) {
+        const double asked = amount * 100.0;
+        if (std::fabs(asked - static_cast<double>(single)) <= 1.0) {
             stake = single;
-        } else if (std::fabs(amount - static_cast<double>(twice)) < 1.0) {
+        } else if (std::fabs(asked - static_cast<double>(twice)) <= 1.0) {
             stake = twice;
         }
     }
@@ -220,7 +222,7 @@ TeenPattiHand::Result TeenPattiHand::bet(int chair, double amount) {
     const bool blind = status_[chair] == tp201::PLAYER_PLAY;
     pay(chair, stake);
     lastStake_ = stake;
-    unitCells_ = static_cast<double>(stake) / static_cast<double>(blind ? rules_.cell : 2 * rules_.cell);
+    unitCells_ = static_cast<double>(stake) / static_cast<double>((blind ? 100 : 200) * rules_.cell);
     if (blind) {
         ++blindBets_[chair];
     }
@@ -317,7 +319,7 @@ TeenPattiHand::Result TeenPattiHand::show(int chair) {
     const int players = activeCount();
     if (players == 2) {
         const int other = nextActive(chair);
-        const int64_t cost = std::min(stakeChoices(chair).first, score_[chair]);
+        const int64_t cost = std::min(stakeCents(chair).first, score_[chair]);
         pay(chair, cost);
         if (cost > 0) {
             lastStake_ = cost;
@@ -335,12 +337,12 @@ TeenPattiHand::Result TeenPattiHand::show(int chair) {
             r.set("wCurrentUser", current_)
                 .set("cbGameTurns", std::min(round_, 255))
                 .setArray("wCompareUser", chairPair(chair, other))
-                .set("lPlayerScore", static_cast<double>(score_[chair]))
-                .set("lPlayerTableScore", static_cast<double>(stake_[chair]))
-                .set("lAllTableScore", static_cast<double>(pot_))
+                .set("lPlayerScore", money(score_[chair]))
+                .set("lPlayerTableScore", money(stake_[chair]))
+                .set("lAllTableScore", money(pot_))
                 .set("wWinUser", winner)
                 .setArray("cbHandCardData", hands)
-                .set("lCompareScore", static_cast<double>(cost));
+                .set("lCompareScore", money(cost));
             return r.body(tp201::CMD_S_CompareCard);
         });
         finish();
@@ -356,26 +358,26 @@ TeenPattiHand::Result TeenPattiHand::show(int chair) {
     if (previous == chair || status_[previous] != tp201::PLAYER_LOOK) {
         return refuse(chair, kFail, Refusal::NotAllowed, "A side show needs a previous player who has seen.");
     }
-    const int64_t cost = stakeChoices(chair).first;
+    const int64_t cost = stakeCents(chair).first;
     if (cost > score_[chair]) {
         return refuse(chair, kFail, Refusal::NotEnough, "Your score is too low for a side show.");
     }
     pay(chair, cost);
     lastStake_ = cost;
-    unitCells_ = static_cast<double>(cost) / static_cast<double>(2 * rules_.cell);
+    unitCells_ = static_cast<double>(cost) / static_cast<double>(200 * rules_.cell);
     asker_ = chair;
     answerer_ = previous;
     ++serial_;
     toAll(tp201::SUB_S_COMPARE_REQUEST, [&](int) {
         WireRecord r;
         r.setArray("wCompareUser", chairPair(chair, previous))
-            .set("lAddScoreCount", static_cast<double>(cost))
-            .set("lPlayerTableScore", static_cast<double>(stake_[chair]))
-            .set("lAllTableScore", static_cast<double>(pot_))
-            .set("lPlayerScore", static_cast<double>(score_[chair]));
+            .set("lAddScoreCount", money(cost))
+            .set("lPlayerTableScore", money(stake_[chair]))
+            .set("lAllTableScore", money(pot_))
+            .set("lPlayerScore", money(score_[chair]));
         return r.body(tp201::CMD_S_CompareRequest);
     });
-    if (pot_ >= rules_.potLimit) {
+    if (pot_ >= rules_.potLimit * 100) {
         finish();
     }
     return {};
@@ -416,9 +418,9 @@ TeenPattiHand::Result TeenPattiHand::answer(int chair, bool agree) {
         r.set("wCurrentUser", current_)
             .set("cbGameTurns", std::min(round_, 255))
             .setArray("wCompareUser", chairPair(asker, answerer))
-            .set("lPlayerScore", static_cast<double>(score_[asker]))
-            .set("lPlayerTableScore", static_cast<double>(stake_[asker]))
-            .set("lAllTableScore", static_cast<double>(pot_))
+            .set("lPlayerScore", money(score_[asker]))
+            .set("lPlayerTableScore", money(stake_[asker]))
+            .set("lAllTableScore", money(pot_))
             .set("wWinUser", winner)
             .setArray("cbHandCardData", hands)
             .set("lCompareScore", 0.0);
@@ -493,7 +495,7 @@ bool TeenPattiHand::needsShowdown() const {
 bool TeenPattiHand::advance(int from) {
     acted_.insert(from);
     ++serial_;
-    if (needsShowdown() || pot_ >= rules_.potLimit) {
+    if (needsShowdown() || pot_ >= rules_.potLimit * 100) {
         current_ = kNoChair;
         return true;
     }
@@ -535,12 +537,12 @@ void TeenPattiHand::sendAddScore(uint16_t sub, int chair, int64_t amount) {
         WireRecord r;
         r.set("wCurrentUser", current_)
             .set("wAddScoreUser", chair)
-            .set("lAddScoreCount", static_cast<double>(amount))
+            .set("lAddScoreCount", money(amount))
             .set("cbGameTurns", std::min(round_, 255))
             .set("lMinScore", unitCells_)
-            .set("lPlayerScore", static_cast<double>(score_[chair]))
-            .set("lPlayerTableScore", static_cast<double>(stake_[chair]))
-            .set("lAllTableScore", static_cast<double>(pot_));
+            .set("lPlayerScore", money(score_[chair]))
+            .set("lPlayerTableScore", money(stake_[chair]))
+            .set("lAllTableScore", money(pot_));
         return r.body(tp201::CMD_S_AddScore);
     });
 }
@@ -611,15 +613,14 @@ void TeenPattiHand::finish() {
     std::vector<int64_t> hands;
     std::vector<int64_t> types;
     for (int c = 0; c < kChairs; ++c) {
-        results.push_back(seats_[c].dealt ? static_cast<double>(result(c)) : 0.0);
+        results.push_back(seats_[c].dealt ? result(c) : 0.0);
         const auto h = seats_[c].dealt ? handValues(cards_[c]) : noCards();
         hands.insert(hands.end(), h.begin(), h.end());
         types.push_back(cardType(c));
     }
     toAll(tp201::SUB_S_GAME_END, [&](int receiver) {
         WireRecord r;
-        r.set("lPlayerScore",
-              static_cast<double>(seats_[receiver].dealt ? score_[receiver] : seats_[receiver].score))
+        r.set("lPlayerScore", money(seats_[receiver].dealt ? score_[receiver] : start_[receiver]))
             .setArray("lGameScore", results)
             .setArray("cbCardData", hands)
             .setArray("cbCardType", types);
@@ -627,11 +628,12 @@ void TeenPattiHand::finish() {
     });
 }
 
-void TeenPattiHand::setSeated(int chair, bool seated, int64_t score) {
+void TeenPattiHand::setSeated(int chair, bool seated, double score) {
     seats_[chair].seated = seated;
     if (!seats_[chair].dealt) {
         seats_[chair].score = score;
-        score_[chair] = score;
+        start_[chair] = cents(score);
+        score_[chair] = start_[chair];
     }
 }
 
@@ -640,18 +642,18 @@ std::vector<uint8_t> TeenPattiHand::playScene(int chair, int turnSeconds, int se
     std::vector<double> stakes;
     for (int c = 0; c < kChairs; ++c) {
         statuses.push_back(status_[c]);
-        stakes.push_back(static_cast<double>(stake_[c]));
+        stakes.push_back(money(stake_[c]));
     }
     const bool pending = asker_ != kNoChair;
     WireRecord r;
-    r.set("lPlayerScore", static_cast<double>(score_[chair]))
+    r.set("lPlayerScore", money(score_[chair]))
         .set("lCellScore", static_cast<double>(rules_.cell))
         .set("nCurrentRound", round_)
         .set("lChaalLimit", static_cast<double>(rules_.chaalLimit))
         .set("wBankerUser", dealer_)
         .set("wCurrentUser", pending ? asker_ : current_)
         .set("lMinScore", 1.0)
-        .set("lAllTableScore", static_cast<double>(pot_))
+        .set("lAllTableScore", money(pot_))
         .set("cbFollowStatus", follow_[chair] ? 1 : 0)
         .set("nTotalTime", turnSeconds)
         .set("nTimeLeave", secondsLeft)

@@ -34,11 +34,15 @@ struct Rules {
 // one chair only). Turns go round in falling chair order; the "previous player" of a chair, whose stake
 // sets the next one and with whom a side show is made, is the next chair in the hand in rising order.
 //
-// Stakes follow the table's own rule: with L the last stake (0 before the first), the base stake of a
+// Stakes follow the table's stake rule, the same rule the table's client applies
+// (download/201/header/StakeRule.h): with L the last stake (0 before the first), the base stake of a
 // chair is the minimum (one cell) when L is 0; else L when the previous player and the chair are both
 // seen or both not; half L (at least one cell) for a blind chair after a seen one; twice L (at most the
 // chaal limit) for a seen chair after a blind or all-in one. A bet is the base or twice the base, each at
 // most the chaal limit. A show costs the base stake, a side show too.
+//
+// Amounts are money with two decimals (half of an odd stake carries .5): the hand keeps them in whole
+// hundredths and gives them as numbers.
 class TeenPattiHand {
 public:
     // A body for one chair: (chair, sub id, body).
@@ -47,7 +51,7 @@ public:
     struct Seat {
         bool seated = false; // someone sits at the chair (it receives the messages)
         bool dealt = false;  // and plays this hand
-        int64_t score = 0;   // the score before the boot
+        double score = 0;    // the score before the boot
     };
 
     enum class Refusal { None, NotYourTurn, NotInHand, BadAmount, NotEnough, NotAllowed };
@@ -95,14 +99,14 @@ public:
     bool inHand(int chair) const; // blind, seen or all in
     bool looked(int chair) const { return looked_[chair]; }
     int blindBets(int chair) const { return blindBets_[chair]; }
-    int64_t score(int chair) const { return score_[chair]; }
-    int64_t stake(int chair) const { return stake_[chair]; }
-    int64_t startScore(int chair) const { return seats_[chair].score; }
+    double score(int chair) const { return money(score_[chair]); }
+    double stake(int chair) const { return money(stake_[chair]); }
+    double startScore(int chair) const { return money(start_[chair]); }
     const Hand& cards(int chair) const { return cards_[chair]; }
     HandRank rank(int chair) const;
     uint8_t cardType(int chair) const;
-    int64_t pot() const { return pot_; }
-    int64_t lastStake() const { return lastStake_; }
+    double pot() const { return money(pot_); }
+    double lastStake() const { return money(lastStake_); }
     int round() const { return round_; }
     const Rules& rules() const { return rules_; }
     int activeCount() const;
@@ -111,21 +115,27 @@ public:
     // The next active chair in turn order after the chair; kNoChair when none.
     int nextActive(int chair) const;
     // The stakes the chair may bet now: the base and twice the base, each at most the chaal limit.
-    std::pair<int64_t, int64_t> stakeChoices(int chair) const;
+    std::pair<double, double> stakeChoices(int chair) const;
 
     // After the end: what each chair won (above 0) or lost (below 0), and the final scores.
-    int64_t result(int chair) const { return score_[chair] - seats_[chair].score; }
+    double result(int chair) const { return money(score_[chair] - start_[chair]); }
 
     // Someone sat down at a chair, or left it, while the hand runs: the chair receives the hand's messages
     // from now on, or no more. A chair not dealt in takes the score it shows.
-    void setSeated(int chair, bool seated, int64_t score);
+    void setSeated(int chair, bool seated, double score);
 
     // The play scene (CMD_S_StatusPlay) for a chair, with the seconds of a turn and those left of the
     // running one. Cards show only once that chair has seen them.
     std::vector<uint8_t> playScene(int chair, int turnSeconds, int secondsLeft) const;
 
+    // Money and whole hundredths.
+    static int64_t cents(double amount);
+    static double money(int64_t hundredths) { return static_cast<double>(hundredths) / 100.0; }
+
 private:
     using Body = std::vector<uint8_t>;
+
+    std::pair<int64_t, int64_t> stakeCents(int chair) const;
 
     void toAll(uint16_t sub, const std::function<Body(int chair)>& body);
     Result refuse(int chair, uint16_t sub, Refusal why, std::string text);
@@ -147,6 +157,7 @@ private:
     std::array<uint8_t, kChairs> status_{};
     std::array<bool, kChairs> looked_{};
     std::array<int, kChairs> blindBets_{};
+    std::array<int64_t, kChairs> start_{}; // hundredths, as all amounts below
     std::array<int64_t, kChairs> score_{};
     std::array<int64_t, kChairs> stake_{};
     std::array<bool, kChairs> follow_{};

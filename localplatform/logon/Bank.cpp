@@ -109,6 +109,10 @@ Bank::Result Bank::take(int64_t userId, double amount) {
     return r;
 }
 
+bool Bank::payoutAmount(double amount) {
+    return fits(0, amount) && amount >= 1 && std::floor(amount) == amount;
+}
+
 Bank::Result Bank::exchange(int64_t userId, double amount, const std::string& orderId, int64_t kind) {
     Result r;
     store_.transaction([&] {
@@ -118,7 +122,7 @@ Bank::Result Bank::exchange(int64_t userId, double amount, const std::string& or
             return;
         }
         r.wallet = *w;
-        if (!fits(0, amount)) {
+        if (!payoutAmount(amount)) {
             r.error = Error::BadAmount;
             return;
         }

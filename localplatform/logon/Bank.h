@@ -45,8 +45,10 @@ public:
 
     // A payout of withdrawable score: the amount leaves the carried score and the withdrawable score,
     // and the withdrawal is listed among the user's cash orders (status 1, being processed) under the
-    // client's order id.
+    // order id. The one rule of every withdrawal, over TCP and HTTP alike: a whole amount of at least 1
+    // (payoutAmount), no more than the carried score nor than the withdrawable score.
     Result exchange(int64_t userId, double amount, const std::string& orderId, int64_t kind);
+    static bool payoutAmount(double amount);
 
     // Cash order states, as the withdrawal records show them.
     static constexpr int kCashPending = 1;

@@ -14,6 +14,8 @@
 //   SHEET  = { "plist": "dir/a.plist", "image": "dir/a.png", "frames": [ { "name": n, "size": [w, h],
 //              "color": c, DRAWING... } ] }   frames side by side in one image, described by the plist
 //   fonts  = copies of the font given with --font under the listed names
+//   sounds = [ { "path": "dir/name.mp3" } ]   a quarter second of silence in MPEG audio, so that every
+//            sound a screen plays exists
 //
 // The staged tree is built beside the target and swapped in at the end, so a failed run leaves the
 // previous one in place. Output is deterministic.
@@ -186,6 +188,9 @@ public:
             const fs::path target = claim(safePath(doc["fonts"][i], "path", at), at);
             fs::copy_file(options_.font, target, fs::copy_options::overwrite_existing);
         }
+        for (size_t i = 0; doc.contains("sounds") && i < doc["sounds"].size(); ++i) {
+            sound(doc["sounds"][i], where + ".sounds[" + std::to_string(i) + "]");
+        }
         fs::remove_all(options_.out);
         fs::create_directories(options_.out.parent_path());
         fs::rename(staging_, options_.out);
@@ -231,6 +236,31 @@ private:
         }
         const auto [w, h] = size(spec, "size", where);
         draw(spec, w, h, font_, where).writePng(claim(rel, where).string());
+    }
+
+    // Ten frames of MPEG-1 layer III, 32 kbit/s, 44.1 kHz, mono, whose side information and main data
+    // are all zero: every decoder plays them as silence.
+    void sound(const json& spec, const std::string& where) {
+        const std::string rel = safePath(spec, "path", where);
+        if (!rel.ends_with(".mp3")) {
+            fail(where, "placeholder sounds are MP3 files: " + rel);
+        }
+        constexpr int kFrames = 10;
+        constexpr size_t kFrameBytes = 144 * 32000 / 44100; // 104
+        std::string data;
+        for (int i = 0; i < kFrames; ++i) {
+            std::string frame(kFrameBytes, '\0');
+            frame[0] = static_cast<char>(0xFF);
+            frame[1] = static_cast<char>(0xFB);
+            frame[2] = static_cast<char>(0x10);
+            frame[3] = static_cast<char>(0xC0);
+            data += frame;
+        }
+        std::ofstream out(claim(rel, where), std::ios::binary | std::ios::trunc);
+        out << data;
+        if (!out.flush()) {
+            fail(where, "cannot write " + rel);
+        }
     }
 
     void sheet(const json& spec, const std::string& where) {

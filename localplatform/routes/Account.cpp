@@ -204,14 +204,13 @@ void registerAccountRoutes(Platform& p, HttpServer& http) {
             }
             const auto purpose = static_cast<CodePurpose>(*type);
             Accounts& accounts = p.accounts();
+            // The answer is the same whether an account uses the number or not, so that the request tells
+            // nobody which numbers are registered; a code is only sent where it can be used (a reset for a
+            // number in use, a binding or registration for a free one).
             const bool known = accounts.findByMobile(*mobile) || accounts.findByAccount(*mobile);
-            if (purpose == CodePurpose::ForgottenPassword && !known) {
-                return codeRefusal("No account uses this mobile number");
+            if (known == (purpose == CodePurpose::ForgottenPassword)) {
+                accounts.issueCode(*mobile, purpose);
             }
-            if (purpose != CodePurpose::ForgottenPassword && known) {
-                return codeRefusal("This mobile number is registered already");
-            }
-            accounts.issueCode(*mobile, purpose);
             return codeReply("The code has been sent");
         },
         codeRefusal);
@@ -232,12 +231,12 @@ void registerAccountRoutes(Platform& p, HttpServer& http) {
             if (!account) {
                 account = accounts.findByAccount(*mobile);
             }
-            if (!account) {
-                return codeRefusal("No account uses this mobile number");
-            }
+            // A number no account uses is refused as a wrong code, so that the reset tells nobody which
+            // numbers are registered.
             std::string code = r.param("VerifyCode");
             std::erase(code, ' ');
-            if (!accounts.consumeCode(*mobile, CodePurpose::ForgottenPassword, code)) {
+            const bool taken = accounts.consumeCode(*mobile, CodePurpose::ForgottenPassword, code);
+            if (!account || !taken) {
                 return codeRefusal("Wrong or expired verification code");
             }
             accounts.setPasswordDigest(account->userId, Accounts::passwordDigest(password));

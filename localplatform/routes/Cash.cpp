@@ -1,5 +1,5 @@
-// Withdrawals over HTTP: an application takes the amount from the carried score and is listed with its
-// state until someone settles it.
+// Withdrawals over HTTP: an application takes the amount from the carried and the withdrawable score, by
+// the logon server's rule, and is listed with its state until someone settles it.
 #include "localplatform/Platform.h"
 #include "localplatform/routes/Routes.h"
 #include "localplatform/routes/Support.h"
@@ -14,35 +14,24 @@ void registerCashRoutes(Platform& p, HttpServer& http) {
         if (!account) {
             return refusal("Signature check failed");
         }
+        // The logon server's withdrawal rule: a whole amount, from the withdrawable score.
         const auto value = numberParam(r, "amount");
-        if (!value || *value <= 0 || *value > 1e8) {
+        if (!value || !Bank::payoutAmount(*value)) {
             return refusal("Please enter an amount");
         }
         const auto type = integerParam(r, "bType");
-        json reply;
-        p.store().transaction([&] {
-            if (!p.accounts().addScore(account->userId, -*value)) {
-                reply = refusal("Not enough money to withdraw");
-                return;
-            }
-            std::string id =
-                "C" + std::to_string(p.calendar().dateId(p.calendar().now())) + Accounts::randomHex(5);
-            for (auto& c : id) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            }
-            p.store()
-                .prepare(
-                    "INSERT INTO cash_orders(order_id, user_id, amount, account_type, status, created_at) "
-                    "VALUES (?1, ?2, ?3, ?4, 1, ?5)")
-                .bind(1, id)
-                .bind(2, account->userId)
-                .bind(3, *value)
-                .bind(4, type.value_or(0))
-                .bind(5, p.calendar().now())
-                .run();
-            reply = success({{"OrderID", id}}, "Withdrawal applied");
-        });
-        return reply;
+        std::string id = "C" + std::to_string(p.calendar().dateId(p.calendar().now())) + Accounts::randomHex(5);
+        for (auto& c : id) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        const auto result = p.bank().exchange(account->userId, *value, id, type.value_or(0));
+        if (result.error == Bank::Error::NotEnough) {
+            return refusal("Not enough money to withdraw");
+        }
+        if (!result.ok()) {
+            return refusal("The withdrawal cannot be applied");
+        }
+        return success({{"OrderID", id}}, "Withdrawal applied");
     });
 
     http.route("GetCashList", [&p](const HttpRequest& r) {

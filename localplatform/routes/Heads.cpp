@@ -24,7 +24,8 @@ std::string imageType(const std::string& bytes) {
 
 void registerHeadRoutes(Platform& p, HttpServer& http) {
     http.route("/WS/Account.ashx", "uploadface", [&p](const HttpRequest& r) {
-        const auto account = signedAccount(p, r, {"userID", "signature"});
+        // The upload signs the milliseconds since the logon, not a clock time.
+        const auto account = signedAccount(p, r, {"userID", "signature", false});
         if (!account) {
             return refusal("Signature check failed");
         }

@@ -232,9 +232,9 @@ void registerPayRoutes(Platform& p, HttpServer& http) {
     });
 
     http.route("BankOrder", [&p](const HttpRequest& r) {
-        const auto account = namedAccount(p, r);
+        const auto account = signedAccount(p, r);
         if (!account) {
-            return refusal("Unknown player");
+            return refusal("Signature check failed");
         }
         const auto value = numberParam(r, "amount");
         const std::string payer = trimmed(r.param("RealName"));
@@ -249,9 +249,9 @@ void registerPayRoutes(Platform& p, HttpServer& http) {
     });
 
     http.route("BankOrderRecord", [&p](const HttpRequest& r) {
-        const auto account = namedAccount(p, r);
+        const auto account = signedAccount(p, r);
         if (!account) {
-            return refusal("Unknown player");
+            return refusal("Signature check failed");
         }
         json list = json::array();
         for (const auto& o : p.orders().ofUser(account->userId, "bank")) {

@@ -84,6 +84,13 @@ std::optional<Account> signedAccount(Platform& platform, const HttpRequest& r, S
     if (!account || account->dynamicPassword.empty() || time.empty() || signature.size() != 32) {
         return std::nullopt;
     }
+    // A signature holds for its time only: one made far from the platform's clock is refused, so that a
+    // signed request seen once cannot be sent again for the rest of the logon.
+    const auto signedAt = numberParam(r, "time");
+    const auto now = static_cast<double>(platform.calendar().now());
+    if (!signedAt || (keys.clockTime && std::fabs(*signedAt - now) > static_cast<double>(kSignatureWindow))) {
+        return std::nullopt;
+    }
     std::string given = signature;
     for (auto& c : given) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -31,17 +31,20 @@ std::optional<double> numberParam(const HttpRequest& r, const std::string& key);
 // Leading and trailing white space removed.
 std::string trimmed(const std::string& s);
 
-// The names the routes use for the user id and the signature.
+// The names the routes use for the user id and the signature, and whether the signed `time` is the
+// device clock in seconds since 1970 (the head upload signs the milliseconds since its logon instead).
 struct SignatureKeys {
     const char* user = "userid";
     const char* signature = "signature";
+    bool clockTime = true;
 };
 inline constexpr SignatureKeys kSigned{};
 inline constexpr SignatureKeys kSignedSigna{"userid", "signa"};
 
-// The account of a signed request: the user id names an account that is logged on, and the signature
-// is the MD5 over that user id, its dynamic password, the `time` text as sent and the shared key.
-// Nothing when any of that fails.
+// The account of a signed request: the user id names an account that is logged on, the `time` (when it
+// is a clock time) is within kSignatureWindow seconds of the platform's clock, and the signature is the MD5 over that user
+// id, its dynamic password, the `time` text as sent and the shared key. Nothing when any of that fails.
+inline constexpr int64_t kSignatureWindow = 900;
 std::optional<Account> signedAccount(Platform& platform, const HttpRequest& r, SignatureKeys keys = kSigned);
 
 // The account named by an unsigned request's user id.

@@ -1,5 +1,5 @@
 // Opens arbitrary bytes as a zip archive and runs the entry checks on it. An archive that passes must
-// only name entries that stay inside the folder.
+// only name entries that stay inside the folder, judged on the names that will be written.
 #include "native/ArchiveCheck.h"
 #include "native/SafePath.h"
 
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto result = native::unzip::checkArchive(archive, 1u << 20);
     if (result.ok()) {
         for (const auto& entry : result.entries) {
-            if (!native::isSafeRelativePath(entry.name) || result.totalSize > (1u << 20)) {
+            if (!native::isSafeRelativePath(entry.name) || native::unzip::checkEntryName(entry.name) ||
+                result.totalSize > (1u << 20)) {
                 std::abort();
             }
         }

@@ -1,10 +1,24 @@
 #include "base/external/ExternalFun.h"
 
+#include "engine/Button.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/ImageHeader.h"
+#include "engine/PngImage.h"
+#include "engine/Scale9Sprite.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/WebView.h"
+#include "native/QrNode.h"
 #include "tests/support/ClientEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +111,94 @@ TEST_F(ExternalFunTest, CurrentTimeFollowsTheEngineClock) {
     const double start = base::currentTime();
     engine::Director::getInstance().advance(1.5);
     EXPECT_NEAR(base::currentTime() - start, 1500, 1);
+}
+
+TEST_F(ExternalFunTest, ListAndEnumHelpers) {
+    std::vector<std::string> list = {"a", "b", "c"};
+    EXPECT_EQ(base::reverseTable(list), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(base::declarEnum(1, {"A", "B", "C"}),
+              (std::map<std::string, int>{{"A", 1}, {"B", 2}, {"C", 3}}));
+    EXPECT_EQ(base::declarEnum(10, {"X"}), (std::map<std::string, int>{{"X", 10}}));
+}
+
+TEST_F(ExternalFunTest, EnableBtnSwitchesTouchAndTheLook) {
+    struct Case {
+        bool enable;
+        bool hide;
+        bool touch;
+        bool visible;
+        uint8_t opacity;
+    };
+    for (const auto& c : {Case{true, false, true, true, 255}, Case{false, false, false, true, 125},
+                          Case{false, true, false, false, 255}, Case{true, true, true, true, 255}}) {
+        auto button = engine::Button::create();
+        button->setVisible(!c.enable);
+        base::enableBtn(button.get(), c.enable, c.hide);
+        EXPECT_EQ(button->isTouchEnabled(), c.touch);
+        EXPECT_EQ(button->isVisible(), c.visible);
+        EXPECT_EQ(button->getOpacity(), c.opacity);
+    }
+    base::enableBtn(nullptr, true); // nothing happens
+}
+
+TEST_F(ExternalFunTest, AWebViewIsShownExceptOnIosWindowsOf960) {
+    using P = engine::TargetPlatform;
+    struct Case {
+        P platform;
+        engine::Size frame;
+        std::optional<bool> result;
+        bool visible;
+    };
+    auto& director = engine::Director::getInstance();
+    for (const auto& c :
+         {Case{P::Android, {960, 640}, true, false}, Case{P::IPhone, {960, 640}, false, true},
+          Case{P::IPad, {640, 960}, false, true}, Case{P::IPhone, {1334, 750}, true, false}}) {
+        director.setTargetPlatform(c.platform);
+        director.setFrameSize(c.frame);
+        auto view = engine::WebView::create();
+        EXPECT_EQ(base::visibleWebView(view.get(), false), c.result);
+        EXPECT_EQ(view->isVisible(), c.visible);
+    }
+    EXPECT_EQ(base::visibleWebView(nullptr, true), std::nullopt);
+}
+
+TEST_F(ExternalFunTest, GreyingTouchesEverySpriteLeafOnceAndRemovingOnlyThose) {
+    auto root = engine::Node::create();
+    auto leaf = engine::Sprite::create();
+    auto inner = engine::Node::create();
+    auto deep = engine::Sprite::create();
+    auto nine = engine::Scale9Sprite::create();
+    root->addChild(leaf);
+    root->addChild(inner);
+    inner->addChild(deep);
+    root->addChild(nine);
+    base::addGray(root);
+    base::addGray(root);
+    // Greyed by the table after addGray: not one of its nodes.
+    auto later = engine::Sprite::create();
+    root->addChild(later);
+    native::convertToGraySprite(later);
+    EXPECT_TRUE(leaf->isGray());
+    EXPECT_TRUE(deep->isGray());
+    EXPECT_TRUE(nine->isGray());
+    base::removeGray(root);
+    EXPECT_FALSE(leaf->isGray());
+    EXPECT_FALSE(deep->isGray());
+    EXPECT_FALSE(nine->isGray());
+    EXPECT_TRUE(later->isGray());
+}
+
+TEST_F(ExternalFunTest, AnImageIsSavedUnderTheCurrentSecondInTheWritableFolder) {
+    const auto bytes = engine::encodeSolidPng(30, 20, 1, 2, 3, 255);
+    testsupport::writeFile(env.resources() + "pic.png", std::string(bytes.begin(), bytes.end()));
+    engine::FileUtils::getInstance().addSearchPath(env.resources());
+    const std::string path = base::saveSpToLocal("pic.png");
+    EXPECT_EQ(path, env.writable() + std::to_string(engine::Clock::instance().epochSeconds()) + ".png");
+    const auto header = engine::readImageHeaderFromFile(path);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 30);
+    EXPECT_EQ(header->height, 20);
 }
 
 } // namespace

@@ -153,6 +153,18 @@ TEST_F(LauncherRoadTest, ASecondRunFindsEverythingCurrentAndFetchesNothing) {
     EXPECT_EQ(storedClient(), 1);
 }
 
+TEST_F(LauncherRoadTest, TheStartRemovesTheStagingFoldersOfUnpacksTheLastRunDidNotFinish) {
+    runToClient();
+    newProcessWithLogonScene();
+    writeFile(writable(".unzip-staging.run-1/client/res/plaza/hall.txt"), "half");
+    writeFile(writable("download/.unzip-staging.run-2/201/res/a.txt"), "half");
+    launch();
+    EXPECT_FALSE(fs::exists(writable(".unzip-staging.run-1")));
+    EXPECT_FALSE(fs::exists(writable("download/.unzip-staging.run-2")));
+    ASSERT_TRUE(runUntil([&] { return handedOver(); })) << log();
+    EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v1");
+}
+
 TEST_F(LauncherRoadTest, ABaseUpdateRestartsTheApplicationAndRunsTheStartUpAgain) {
     runToClient();
     auto& publisher = platform.publisher();
@@ -198,6 +210,29 @@ TEST_F(LauncherRoadTest, ABaseItemWithNothingToFetchDoesNotRestart) {
     runToClient();
     EXPECT_FALSE(env->logged("重新启动一次"));
     EXPECT_EQ(storedBase(), 2);
+}
+
+// A version the start-up reply gives must be a whole number in the store's range: anything else runs no
+// update and is never stored, so the next real version still applies.
+TEST_F(LauncherRoadTest, AStartUpVersionThatIsNoVersionIsIgnoredAndTheNextRealOneApplies) {
+    runToClient();
+    platform.publisher().publish("client", {{"plaza/hall.txt", std::string("hall v2")}});
+    for (const json& bad : {json(1e308), json(2.5), json(-2), json("1e308")}) {
+        SCOPED_TRACE(bad.dump());
+        platform.httpFaults().setRouteEdit(
+            "Init", [bad](json& reply) { reply["data"]["resversion"] = bad; }, 1);
+        newProcessWithLogonScene();
+        runToClient();
+        EXPECT_TRUE(launcher->_updateQueue.empty());
+        EXPECT_TRUE(env->logged("resversion is no version, ignored: " + bad.dump()));
+        EXPECT_EQ(storedClient(), 1);
+        EXPECT_EQ(base::Version::number(versionFile().at("res_client")), 1);
+        EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v1");
+    }
+    newProcessWithLogonScene();
+    runToClient();
+    EXPECT_EQ(storedClient(), 2);
+    EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v2");
 }
 
 TEST_F(LauncherRoadTest, ANewerProgramIsOfferedBeforeAnyUpdate) {
@@ -359,6 +394,92 @@ TEST_F(LauncherRoadTest, AHostileManifestEntryFailsTheUpdateBeforeAnythingChange
     EXPECT_FALSE(fs::exists(writable("../escaped.txt")));
     EXPECT_FALSE(env->logged("热更新下载url"));
     EXPECT_EQ(storedClient(), 1);
+}
+
+// A manifest whose entries do not decode is damaged, not short: read as a shorter list it would delete
+// the installed files. So is one that lists no file at all while the package has some.
+TEST_F(LauncherRoadTest, ADamagedManifestDeletesNothingStoresNoVersionAndAsksToTryAgain) {
+    runToClient();
+    auto& publisher = platform.publisher();
+    publisher.publish("client", {{"plaza/hall.txt", std::string("hall v2")}});
+    const json good = json::parse(publisher.manifestText("client"));
+    json withBadEntry = good;
+    withBadEntry["listdata"].push_back({{"path", "plaza/"}, {"name", nullptr}, {"md5", "0"}});
+    struct Case {
+        const char* name;
+        json manifest;
+    };
+    const Case cases[] = {
+        {"entries of the wrong types", json::parse(R"({"listdata":[{"path":5,"name":null,"md5":[]},"x",7]})")},
+        {"one entry without a name among good ones", withBadEntry},
+        {"an empty list", json::parse(R"({"listdata":[]})")},
+        {"entries without a path only", json::parse(R"({"listdata":[{"name":"a.txt","md5":"0"}]})")},
+    };
+    const auto installed = [&] {
+        size_t n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(writable("client"))) {
+            n += e.is_regular_file();
+        }
+        return n;
+    };
+    const size_t before = installed();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(publisher.servedRoot().string() + "/client/res/filemd5List.json", c.manifest.dump());
+        newProcessWithLogonScene();
+        launch();
+        waitForDialog();
+        EXPECT_EQ(dialogText(), "The download information is damaged!\nDo you want to try again?");
+        EXPECT_EQ(installed(), before);
+        EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v1");
+        EXPECT_FALSE(env->logged("热更新下载url"));
+        EXPECT_EQ(storedClient(), 1);
+        EXPECT_EQ(base::Version::number(versionFile().at("res_client")), 1);
+    }
+}
+
+// A mirror that sends far more than a file holds fails that file at the size cap, and leaves nothing of
+// what it sent.
+TEST_F(LauncherRoadTest, AFileOrArchiveLargerThanItsCapFailsAndLeavesNothing) {
+    struct Caps {
+        ~Caps() {
+            base::ManifestUpdater::setFileSizeCap(uint64_t{64} << 20);
+            native::setDownloadSizeCap(uint64_t{512} << 20);
+        }
+    } restore;
+    base::ManifestUpdater::setFileSizeCap(1 << 20);
+    native::setDownloadSizeCap(2 << 20);
+    const auto leftovers = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(env->writable())) {
+            const std::string name = e.path().filename().string();
+            if (name.ends_with(".part") || name.ends_with(".unverified") || name == "client.zip") {
+                out.push_back(name);
+            }
+        }
+        return out;
+    };
+
+    // The archive of a fresh install.
+    platform.httpFaults().setFile("client.zip", FileFault::Oversized, 1);
+    launch();
+    waitForDialog();
+    EXPECT_EQ(dialogText(), "Download failed, do you want to restart the download?");
+    EXPECT_EQ(storedClient(), 0);
+    EXPECT_TRUE(leftovers().empty());
+    tapOutside();
+    ASSERT_TRUE(runUntil([&] { return handedOver(); })) << log();
+
+    // One file of an update.
+    platform.publisher().publish("client", {{"plaza/hall.txt", std::string("hall v2")}});
+    platform.httpFaults().setFile("client/res/plaza/hall.txt", FileFault::Oversized, 1);
+    newProcessWithLogonScene();
+    launch();
+    waitForDialog();
+    EXPECT_EQ(dialogText(), "download failed main:2sub:63\nDo you want to try again?");
+    EXPECT_EQ(readFile(writable("client/res/plaza/hall.txt")), "hall v1");
+    EXPECT_EQ(storedClient(), 1);
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(LauncherRoadTest, ABrokenArchiveStoresNoVersionAndOffersTheDownloadAgain) {

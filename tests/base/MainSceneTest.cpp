@@ -25,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST_F(MainSceneTest, KindIdsStatesAndStoredVersionsOutOfRangeAreRefused) {
     EXPECT_EQ(base::appdf().BASE_C_VERSION, 1);
     EXPECT_EQ(base::appdf().channelId, 1);
     EXPECT_EQ(base::appdf().CLIENT_C_VERSION, 6);
-    EXPECT_TRUE(env.logged("version store value refused: res_base"));
+    EXPECT_TRUE(env.logged("setBaseVersion>>>> ignored: not a version")) << "the store takes no such version";
     EXPECT_TRUE(env.logged("version store value refused: cid"));
 
     const json list = json::parse(R"([
@@ -223,6 +224,40 @@ TEST_F(MainSceneTest, KindIdsStatesAndStoredVersionsOutOfRangeAreRefused) {
     EXPECT_EQ(games[0].gameid, 201);
     EXPECT_EQ(games[0].status, 1);
     EXPECT_TRUE(env.logged("game list entry refused, its kind id is out of range: 70000"));
+}
+
+// The install-attribution handlers that nothing registers: the channel code and the spreader's game id
+// are taken from their texts; anything else leaves the defaults.
+TEST_F(MainSceneTest, InstallAttributionTextsSetTheChannelCodeAndTheSpreader) {
+    struct Case {
+        const char* channelText;
+        const char* bindText;
+        std::string channelCode;
+        long long spreader;
+    };
+    const std::vector<Case> cases = {
+        {R"({"channelCode":"ch-9"})", R"({"bindData":"{\"g\":\"700123\"}"})", "ch-9", 700123},
+        {R"({"channelCode":42})", R"({"bindData":"{\"g\":88}"})", "42", 88},
+        {"not json", R"({"bindData":"not json"})", "", 212674},
+        {R"({"other":1})", R"({"bindData":"{\"g\":1e20}"})", "", 212674},
+        {"[]", R"({"bindData":{"g":5}})", "", 212674},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channelText);
+        base::appdf().channelCode.clear();
+        base::appdf().spreadgameid = 212674;
+        base::MainScene::onInstallChannel(c.channelText);
+        base::MainScene::onInstallBindData(c.bindText);
+        EXPECT_EQ(base::appdf().channelCode, c.channelCode);
+        EXPECT_EQ(base::appdf().spreadgameid, c.spreader);
+    }
+}
+
+TEST_F(MainSceneTest, CachingThePublicResourcesPutsUpTheLogonBackdropEvenWithoutItsFiles) {
+    auto scene = makeScene();
+    const auto before = scene->getChildrenCount();
+    scene->cachePublicRes();
+    EXPECT_EQ(scene->getChildrenCount(), before + 1);
 }
 
 TEST_F(MainSceneTest, AndroidAsksTheHostClassAndTheLaunchTextSetsTheAddresses) {

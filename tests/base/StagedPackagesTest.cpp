@@ -96,6 +96,14 @@ TEST_F(StagedPackagesTest, CommittedDataIsCopiedUnchangedAndNothingElseIsAdded) 
         for (const auto& font : doc.value("fonts", json::array())) {
             expected.insert(font["path"].get<std::string>());
         }
+        for (const auto& sound : doc.value("sounds", json::array())) {
+            const std::string path = sound["path"].get<std::string>();
+            expected.insert(path);
+            const std::string bytes = testsupport::readFile(stagedRes(package) + path);
+            ASSERT_GE(bytes.size(), 4u) << path;
+            EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF) << path << ": an MPEG audio frame";
+            EXPECT_EQ(static_cast<unsigned char>(bytes[1]) & 0xE0, 0xE0) << path;
+        }
         EXPECT_EQ(filesBelow(stagedRes(package)), expected) << package;
         for (const auto& file : filesBelow(source)) {
             EXPECT_EQ(testsupport::readFile(stagedRes(package) + file),

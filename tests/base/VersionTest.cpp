@@ -92,4 +92,25 @@ TEST_F(VersionTest, ANonNumericVersionIsNotStored) {
     EXPECT_EQ(onDisk().at("res_base"), PlistValue(5));
 }
 
+// A version is a whole number from 0 to 2^31 - 1: nothing else is stored, and a value of a damaged file
+// that is none reads as absent and gives way to the next real version.
+TEST_F(VersionTest, OnlyWholeNumbersInTheVersionRangeAreVersions) {
+    const std::vector<PlistValue> notVersions = {PlistValue(1e308),      PlistValue(-1),
+                                                 PlistValue(2.5),        PlistValue("1e308"),
+                                                 PlistValue(2147483648.0), PlistValue("inf")};
+    for (const auto& bad : notVersions) {
+        SCOPED_TRACE(bad.asString().value_or(std::to_string(base::Version::number(bad).value_or(0))));
+        writeWritable({{"cid", 1}, {"res_base", 5}, {"res_client", bad}, {"res_game_201", bad}});
+        base::Version v;
+        EXPECT_EQ(v.getClientVersion(), std::nullopt);
+        EXPECT_EQ(v.getGameVersion(201), 0);
+        v.setBaseVersion(bad);
+        EXPECT_EQ(onDisk().at("res_base"), PlistValue(5));
+        v.setClientVersion(2);
+        EXPECT_EQ(onDisk().at("res_client"), PlistValue(2));
+        v.setGameVersion(PlistValue(int64_t{2147483647}), 201);
+        EXPECT_EQ(v.getGameVersion(201), 2147483647);
+    }
+}
+
 } // namespace

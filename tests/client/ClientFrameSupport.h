@@ -15,6 +15,7 @@
 #include "client/header/Protocol.h"
 #include "client/plaza/models/ClientFrame.h"
 #include "client/plaza/models/GlobalUserItem.h"
+#include "engine/Clock.h"
 #include "client/plaza/models/yl.h"
 #include "engine/Director.h"
 #include "host/Bridge.h"
@@ -237,6 +238,11 @@ protected:
         localplatform::Config config;
         config.dataDir = dataDir.path();
         config.writeLaunchFile = false;
+        // The platform's clock stands where the client's virtual clock starts: signatures carry the
+        // client's time and are refused far from the platform's.
+        config.clock = [] {
+            return engine::Clock::kVirtualStartEpoch;
+        };
         server.start(config);
         auto& settings = base::clientSettings();
         settings.validate = server.seed().setting("validate");

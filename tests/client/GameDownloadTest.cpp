@@ -133,6 +133,7 @@ TEST_F(GameDownloadTest, AGameNeverInstalledIsFetchedUnpackedAndEnteredOnTheNext
     ASSERT_TRUE(look);
     EXPECT_TRUE(look->shown);
     EXPECT_EQ(look->label, "0%");
+    EXPECT_TRUE(look->labelShown);
     EXPECT_FALSE(look->arrowShown);
     EXPECT_TRUE(RoomListLayer::isMarked(201));
     EXPECT_TRUE(client::GlobalUserItem().bIsGameListDownload);
@@ -172,6 +173,19 @@ TEST_F(GameDownloadTest, AGameNeverInstalledIsFetchedUnpackedAndEnteredOnTheNext
     EXPECT_EQ(hall->last("onChangeShowMode")->number, YL::SCENE_ROOM);
     EXPECT_EQ(hall->last("onChangeShowMode")->entry->KindID, "201");
     EXPECT_FALSE(client::GlobalUserItem().bNoroomList);
+}
+
+// The installation records a version for the games it names; a game so recorded whose package is not in
+// the writable folder is fetched like one never installed.
+TEST_F(GameDownloadTest, AGameOnRecordButNotUnpackedIsFetched) {
+    hall->app->getVersionMgr()->setGameVersion(engine::PlistValue("1"), 201);
+    tap(1);
+    EXPECT_TRUE(RoomListLayer::isMarked(201)) << "the download runs";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(readFile(gameFile("plaza/table.txt")), "felt");
+    EXPECT_TRUE(hall->calls.empty()) << "not yet into the game";
+    tap(1);
+    EXPECT_EQ(hall->last("onChangeShowMode")->number, YL::SCENE_ROOM);
 }
 
 TEST_F(GameDownloadTest, APublishedChangeIsFetchedFileByFile) {
@@ -298,7 +312,8 @@ TEST_F(GameDownloadTest, AnUnsafeModuleFolderFromTheServerIsRefusedBeforeAnyTran
             hall->app->_gameList[0].Module = module;
             if (installed) {
                 // Behind the server: the tap asks for a file-by-file update.
-                hall->app->getVersionMgr()->setGameVersion(engine::PlistValue(0.5), 201);
+                hall->app->_gameList[0].ServerResVersion = 2;
+                hall->app->getVersionMgr()->setGameVersion(engine::PlistValue(1), 201);
             }
             tap(1);
             director.step(0);

@@ -3,6 +3,13 @@
 
 #include "base/ModuleRegistry.h"
 #include "client/plaza/views/layer/plaza/RoomListLayerEx.h"
+#include "client/plaza/views/layer/room/RoomLayer.h"
+#include "client/public/ScrollDigital.h"
+#include "engine/Button.h"
+#include "engine/Layout.h"
+#include "engine/PageView.h"
+#include "engine/Sprite.h"
+#include "engine/UrlOpener.h"
 #include "tests/client/GameListSupport.h"
 #include "tests/support/TestFiles.h"
 
@@ -43,9 +50,12 @@ protected:
         : PagesTest(platform) {
         hall->app->_gameList = {gameEntry(201, "Teen Patti", 3), gameEntry(211, "Vire Ravod Adaze", 2)};
         if (installed) {
-            // Both packages are current.
+            // Both packages are current and unpacked.
             hall->app->getVersionMgr()->setGameVersion(engine::PlistValue(3), 201);
             hall->app->getVersionMgr()->setGameVersion(engine::PlistValue(2), 211);
+            for (const char* kind : {"201", "211"}) {
+                std::filesystem::create_directories(env.writable() + "download/" + kind + "/res");
+            }
         }
         layer = RoomListLayer::create(hall);
         scene->addChild(layer);
@@ -365,6 +375,127 @@ TEST_F(DormantChecksTest, AMaskShowsForAGameThatIsMissingOrBehind) {
 TEST_F(WindowsEntryTest, NoTileShowsAMaskOnTheDesktopBuild) {
     auto entry = gameEntry(201, "Teen Patti", 3);
     EXPECT_FALSE(layer->isShowDownload(&entry));
+}
+
+// The jackpot number of kind 119: the hall's jackpot in thousands, cut to two decimals, hidden on the
+// tile, once.
+TEST_F(DormantChecksTest, TheJackpotNumberStandsHiddenOnItsTileOnce) {
+    hall->jackpot = 123456.789;
+    EXPECT_FALSE(layer->iconSpecilCreate(201, json::object()));
+    auto number =
+        std::dynamic_pointer_cast<client::ScrollDigital>(layer->iconSpecilCreate(119, json::object()));
+    ASSERT_TRUE(number);
+    EXPECT_DOUBLE_EQ(number->getNum(), 123.45);
+    EXPECT_EQ(number->getTag(), RoomListLayer::kJackpotTag);
+
+    auto target = tile(3);
+    layer->iconSpecilAdd(119, json::object(), target);
+    layer->iconSpecilAdd(119, json::object(), target);
+    layer->iconSpecilAdd(201, json::object(), tile(4));
+    size_t numbers = 0;
+    for (const auto& child : target->getChildren()) {
+        numbers += child->getTag() == RoomListLayer::kJackpotTag;
+    }
+    EXPECT_EQ(numbers, 1u);
+    auto added = target->getChildByTag(RoomListLayer::kJackpotTag);
+    EXPECT_FALSE(added->isVisible());
+    EXPECT_FLOAT_EQ(added->getScale(), 0.8f);
+    const auto size = target->getContentSize();
+    EXPECT_EQ(added->getPosition(), (engine::Vec2{size.width / 2, size.height / 2}));
+    EXPECT_FALSE(tile(4)->getChildByTag(RoomListLayer::kJackpotTag));
+}
+
+// Kind 100 only: the room strip as the panel's "landnode" 53 up, and back.
+TEST_F(DormantChecksTest, OnlyLandShowsTheRoomStripAsTheLandNodeAndTakesItAway) {
+    layer->m_listView = engine::Node::create();
+    layer->onlyshow100();
+    EXPECT_FALSE(scene->getChildByName("landnode"));
+    EXPECT_TRUE(layer->m_listView->isVisible());
+
+    GlobalUserItem().onlyShowLand = true;
+    layer->onlyshow100();
+    layer->onlyshow100();
+    auto land = scene->getChildByName("landnode");
+    ASSERT_TRUE(land);
+    EXPECT_TRUE(std::dynamic_pointer_cast<client::roomstrip::RoomLayer>(land));
+    EXPECT_FLOAT_EQ(land->getPositionY(), 53);
+    EXPECT_FALSE(layer->m_listView->isVisible());
+    size_t lands = 0;
+    for (const auto& child : scene->getChildren()) {
+        lands += child->getName() == "landnode";
+    }
+    EXPECT_EQ(lands, 1u);
+
+    GlobalUserItem().onlyShowLand = false;
+    layer->onlyshow100();
+    EXPECT_FALSE(scene->getChildByName("landnode"));
+    EXPECT_TRUE(layer->m_listView->isVisible());
+}
+
+// The page view cycles 0, 1, 2, 0 with its dots following; its pages come from the share templates,
+// so without templates it has none.
+TEST_F(DormantChecksTest, TheCyclingPageViewTurnsThroughItsClonedPagesWithItsDots) {
+    layer->initCyclePageview();
+    ASSERT_TRUE(layer->m_pageView);
+    EXPECT_EQ(layer->m_pageView->getPageCount(), 0u);
+    EXPECT_TRUE(layer->m_pagePoints.empty());
+    layer->playNextPage(); // nothing to turn
+
+    auto page = [](const char* name) {
+        auto node = engine::Layout::create();
+        node->setName(name);
+        node->setContentSize({400, 200});
+        auto button = engine::Button::create();
+        button->setName("btn");
+        button->setContentSize({100, 50});
+        button->setPosition(200, 100);
+        node->addChild(button);
+        return node;
+    };
+    layer->shareTemplates = {page("down"), page("copy"), page("agent"), page("kefu")};
+    hall->app->serverConfig()["agentIconType"] = 2;
+    GlobalUserItem().URLconfig = std::make_shared<json>(json{{"downurl", "http://dl.example/app"}});
+    layer->initCyclePageview();
+    ASSERT_EQ(layer->m_pageView->getPageCount(), 3u);
+    EXPECT_EQ(layer->m_pageView->getPages()[0]->getName(), "down");
+    EXPECT_NE(layer->m_pageView->getPages()[0], layer->shareTemplates.downGameWeb);
+    ASSERT_EQ(layer->m_pagePoints.size(), 3u);
+    EXPECT_FLOAT_EQ(layer->m_pagePoints[1]->getPositionX() - layer->m_pagePoints[0]->getPositionX(), 30);
+
+    auto dots = [&] {
+        std::vector<std::string> images;
+        for (const auto& point : layer->m_pagePoints) {
+            images.push_back(point->getImageName());
+        }
+        return images;
+    };
+    const std::string on = "plaza/plazz/pointh.png";
+    const std::string off = "plaza/plazz/pointl.png";
+    EXPECT_EQ(dots(), (std::vector<std::string>{on, off, off}));
+    for (const long expected : {1L, 2L, 0L, 1L}) {
+        layer->playNextPage();
+        director.advance(0.4);
+        EXPECT_EQ(layer->m_pageView->getCurrentPageIndex(), expected);
+        std::vector<std::string> want(3, off);
+        want[static_cast<size_t>(expected)] = on;
+        EXPECT_EQ(dots(), want);
+    }
+
+    // The download page's button opens the configured download page.
+    engine::UrlOpener::getInstance().reset();
+    layer->m_pageView->setCurrentPageIndex(0);
+    auto button = layer->m_pageView->getPages()[0]->getChildByName<engine::Button>("btn");
+    ASSERT_TRUE(button);
+    const auto at = button->convertToWorldSpace({50, 25});
+    director.tap(at.x, at.y);
+    director.step(0);
+    EXPECT_EQ(engine::UrlOpener::getInstance().requests(), std::vector<std::string>{"http://dl.example/app"});
+
+    // One page alone: its dot stands 20 from where a second would be.
+    layer->m_pageView->removeAllPages();
+    layer->add_kefuContactLayer();
+    layer->initPagePoint();
+    EXPECT_EQ(layer->m_pagePoints.size(), 1u);
 }
 
 } // namespace

@@ -80,6 +80,7 @@ public:
     }
     void showPopWait(std::optional<int> kind) override { calls.push_back({"showPopWait", kind, "", {}}); }
     void dismissPopWait() override { calls.push_back({"dismissPopWait", std::nullopt, "", {}}); }
+    double getJackPotNum() const override { return jackpot; }
 
     std::vector<std::string> ops() const {
         std::vector<std::string> out;
@@ -101,6 +102,7 @@ public:
     std::shared_ptr<engine::Node> panel;
     std::shared_ptr<base::GameListItem> game;
     std::vector<HallCall> calls;
+    double jackpot = 0;
 };
 
 // A room record in the form of the HTTP room list.

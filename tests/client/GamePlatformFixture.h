@@ -51,6 +51,11 @@ protected:
         localplatform::Config config;
         config.dataDir = data_.path();
         config.writeLaunchFile = false;
+        // The platform's clock stands where the client's virtual clock starts: signatures carry the
+        // client's time and are refused far from the platform's.
+        config.clock = [] {
+            return engine::Clock::kVirtualStartEpoch;
+        };
         platform.start(config);
         base::appdf().VALIDATE = platform.seed().validation();
         GlobalUserItem().reset();

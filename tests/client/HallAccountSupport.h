@@ -22,6 +22,8 @@ public:
 
     void SetUp() override {
         platformNow = kPlatformStart;
+        // The client's clock reads the platform's time: its signed requests carry it.
+        engine::Clock::instance().setStartEpoch(kPlatformStart);
         HallTest::SetUp();
         client::registerAccountScreens();
         // The packages carry no sounds: these stand for the ones the screens play.
@@ -50,8 +52,12 @@ public:
         return client::plaza::child(node, names);
     }
 
-    // Steps the platform's clock.
-    static void advancePlatform(int64_t seconds) { platformNow += seconds; }
+    // Steps the platform's clock, and the client's reading of the date with it (engine time stays).
+    static void advancePlatform(int64_t seconds) {
+        platformNow += seconds;
+        auto& clock = engine::Clock::instance();
+        clock.setStartEpoch(clock.epochSeconds() - clock.engineTimeUs() / 1000000 + seconds);
+    }
 
     // The carried score the platform keeps for the player.
     double storedScore() { return platform.accounts().wallet(userId()).score; }

@@ -11,6 +11,8 @@
 #include "client/plaza/views/layer/plaza/BindingLayer.h"
 #include "client/plaza/models/JsonFields.h"
 #include "native/Digest.h"
+#include "host/Bridge.h"
+#include "host/ScriptedHost.h"
 #include "engine/ScrollView.h"
 #include "client/plaza/views/layer/plaza/ChangeHeadLayerEx.h"
 #include "client/plaza/views/layer/plaza/ModifyNickNameLayer.h"
@@ -555,6 +557,59 @@ TEST_F(HallBindingTest, ClosingDuringTheCountdownStopsItAndANewPopupStartsReady)
     ASSERT_TRUE(again);
     EXPECT_TRUE(enabled(again->yanzhenbtn));
     EXPECT_EQ(textOf(child(again->yanzhenbtn, {"text"})), "OTP");
+}
+
+} // namespace
+
+namespace {
+
+using namespace hallaccount;
+
+// The Facebook binding needs the phone's host: an Android host that answers the social logon.
+class HallFacebookTest : public HallAccountTest {
+protected:
+    void TearDown() override {
+        host::uninstallHost();
+        HallAccountTest::TearDown();
+    }
+    std::shared_ptr<client::UserInfoLayer> profileOnAndroid(const std::string& logonResult) {
+        director.setTargetPlatform(engine::TargetPlatform::Android);
+        auto scripted = std::make_shared<host::ScriptedHost>();
+        scripted->script("thirdLogin", host::ScriptedHost::Script::answers(logonResult));
+        host::installHost(scripted);
+        director.advance(1.1);
+        tap(top("bt_person"));
+        return std::dynamic_pointer_cast<client::UserInfoLayer>(hall->getChildByName("userinfolayer"));
+    }
+};
+
+TEST_F(HallFacebookTest, ABoundFacebookAccountIsStoredAndItsButtonGoes) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    auto popup = profileOnAndroid(R"({"code":0,"msg":"","id":"fb-4242","name":"Ace"})");
+    ASSERT_TRUE(popup);
+    auto facebook = popup->panel()->getChildByName("btn_facebook");
+    ASSERT_TRUE(facebook->isVisible());
+    tap(facebook);
+    replies();
+    EXPECT_EQ(GlobalUserItem().szFaceBook, "fb-4242");
+    EXPECT_FALSE(facebook->isVisible());
+    EXPECT_FALSE(popup->panel()->getChildByName("Text_1")->isVisible());
+    EXPECT_EQ(platform.accounts().binding(userId(), "facebook"), "fb-4242");
+    EXPECT_FALSE(hall->_popWait) << "both waits ended";
+}
+
+TEST_F(HallFacebookTest, AFailedFacebookLogonShowsItsMessageAndBindsNothing) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    auto popup = profileOnAndroid(R"({"code":4,"msg":"Facebook logon cancelled"})");
+    ASSERT_TRUE(popup);
+    tap(popup->panel()->getChildByName("btn_facebook"));
+    replies();
+    EXPECT_TRUE(toasted("Facebook logon cancelled"));
+    EXPECT_EQ(GlobalUserItem().szFaceBook, "");
+    EXPECT_TRUE(popup->panel()->getChildByName("btn_facebook")->isVisible());
+    EXPECT_FALSE(hall->_popWait);
 }
 
 } // namespace

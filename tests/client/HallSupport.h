@@ -25,6 +25,7 @@
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
 #include "engine/Scene.h"
@@ -199,6 +200,12 @@ public:
             platformNow = kPlatformStart;
             config.clock = [] {
                 return platformNow.load();
+            };
+        } else {
+            // The platform's clock stands where the client's virtual clock starts: signatures carry the
+            // client's time and are refused far from the platform's.
+            config.clock = [] {
+                return engine::Clock::kVirtualStartEpoch;
             };
         }
         platform_->start(config);

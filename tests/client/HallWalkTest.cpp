@@ -251,4 +251,11 @@ TEST_F(HallWalkTest, EveryPlazaScreenModuleIsInTheProductsModuleTable) {
     }
 }
 
+// The hall's module loads the rich-text label's module with it.
+TEST_F(HallWalkTest, TheHallLoadsTheRichLabelModule) {
+    enterHall();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(base::ModuleRegistry::instance().isLoaded("client.plaza.views.layer.other.RichLabel"));
+}
+
 } // namespace

@@ -81,9 +81,9 @@ protected:
         localplatform::Config config;
         config.dataDir = data_->path();
         config.writeLaunchFile = false;
-        const int64_t now = engine::Clock::instance().epochSeconds();
-        config.clock = [now] {
-            return now;
+        // Where the client's virtual clock starts: signatures carry the client's time.
+        config.clock = [] {
+            return engine::Clock::kVirtualStartEpoch;
         };
         platform_->start(config);
     }

@@ -320,11 +320,11 @@ TEST_F(HttpRoutes, MobileBindingAndPasswordResetUseTheCodesAndTheTypedValuesAsTy
     EXPECT_EQ(bound.message, "Binding succeeded");
     EXPECT_EQ(platform.accounts().find(player.userId)->mobile, mobile);
 
-    Outcome taken;
-    utils::sendGetCode(mobile, 2, taken.text()); // registering a number that is in use
-    await(taken);
-    EXPECT_FALSE(taken.ok);
-    EXPECT_EQ(taken.message, "This mobile number is registered already");
+    Outcome unknownKind;
+    utils::sendGetCode(mobile, 7, unknownKind.text()); // a kind of code the platform does not know
+    await(unknownKind);
+    EXPECT_FALSE(unknownKind.ok);
+    EXPECT_EQ(unknownKind.message, "Unknown code type");
 
     // A new password with "&", "=" and "+" arrives as one value.
     const std::string password = "p&s=w+rd";
@@ -507,6 +507,7 @@ TEST_F(HttpRoutes, TheRoutesNoScreenCallsWorkToo) {
     EXPECT_TRUE(orderId.ok);
     EXPECT_TRUE(orderId.value.is_string());
 
+    ASSERT_TRUE(platform.bank().addTradable(player.userId, 50).ok());
     Outcome cash;
     utils::applyCash("route=applyCash&userid=" + std::to_string(player.userId) + "&amount=50&bType=1" +
                          signedTail(),

@@ -100,9 +100,9 @@ protected:
         localplatform::Config config;
         config.dataDir = folder.path();
         config.writeLaunchFile = false;
-        const int64_t now = engine::Clock::instance().epochSeconds();
-        config.clock = [now] {
-            return now;
+        // Where the client's virtual clock starts: signatures carry the client's time.
+        config.clock = [] {
+            return engine::Clock::kVirtualStartEpoch;
         };
         platform.start(config);
     }

@@ -307,11 +307,12 @@ TEST_F(LogonViewHttpTest, ACodeRequestAsksThePlatformAndStartsTheCountdown) {
     EXPECT_TRUE(v->isGettingCode);
     EXPECT_EQ(registerOtp->getTitleText(), "60");
 
-    // A password reset (kind 1) for a number no account uses: the server's text.
+    // A password reset (kind 1) that the platform refuses: the server's text.
+    platform().httpFaults().setRoute("/interface/code", localplatform::RouteFault::FailureReply, 1);
     v->forget_phone->setText("9555000222");
     v->onOtp(forgetOtp);
     ASSERT_TRUE(waitUntil([&] { return !logon->_popWait; }));
-    EXPECT_EQ(toasts().front(), "No account uses this mobile number");
+    EXPECT_EQ(toasts().front(), "service failure");
 }
 
 TEST_F(LogonViewHttpTest, APasswordResetLogsOnWithTheNewPassword) {

@@ -7,6 +7,9 @@
 #include "engine/ListView.h"
 #include "engine/Scene.h"
 #include "engine/Text.h"
+#include "engine/UserDefault.h"
+#include "host/Bridge.h"
+#include "host/ScriptedHost.h"
 #include "tests/support/ClientEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +139,60 @@ TEST_F(ScreenHelpers, OrientationTurnsTheDesignSizeAndTheFrameOnce) {
     utils::setOrientation(2);
     EXPECT_EQ(director().getWinSize().width, 1334);
     EXPECT_EQ(director().getFrameSize().width, 1334);
+}
+
+TEST_F(ScreenHelpers, AnEditedFieldBelowTheKeyboardMovesTheSceneUpUntilTheCoverIsTapped) {
+    struct Case {
+        float fieldBottom;
+        double distance;
+    };
+    for (const auto& c : {Case{100, 275}, Case{375, 0}, Case{500, 0}}) {
+        SCOPED_TRACE(c.fieldBottom);
+        auto field = engine::Node::create();
+        field->setContentSize({300, 50});
+        field->setPosition(500, c.fieldBottom);
+        scene->addChild(field);
+        EXPECT_EQ(utils::moveInputScene(field), c.distance);
+        EXPECT_EQ(utils::moveInputSceneDistance(), c.distance);
+        director().advance(0.2);
+        EXPECT_FLOAT_EQ(scene->getPositionY(), static_cast<float>(c.distance));
+        auto cover = scene->getChildByName(utils::kInputCoverName);
+        EXPECT_EQ(cover != nullptr, c.distance > 0);
+        if (cover) {
+            EXPECT_EQ(cover->getContentSize(), (engine::Size{1334, 750}));
+            director().tap(667, 600);
+            director().advance(0.2);
+            EXPECT_FLOAT_EQ(scene->getPositionY(), 0);
+            EXPECT_FALSE(scene->getChildByName(utils::kInputCoverName));
+            EXPECT_EQ(utils::moveInputSceneDistance(), 0);
+        }
+        field->removeFromParent();
+    }
+    EXPECT_EQ(utils::moveInputScene(nullptr), 0);
+}
+
+TEST_F(ScreenHelpers, TheWindowHeightComesFromTheAndroidHostOrTheFrame) {
+    director().setFrameSize({1280, 720});
+    EXPECT_EQ(utils::getWinHeight(), 720);
+    director().setTargetPlatform(engine::TargetPlatform::Android);
+    EXPECT_EQ(utils::getWinHeight(), 720); // no host: the frame
+    auto host = std::make_shared<host::ScriptedHost>();
+    host->script("getAndroidWindowsHeight", host::ScriptedHost::Script::returns(int32_t{688}));
+    host::installHost(host);
+    EXPECT_EQ(utils::getWinHeight(), 688);
+    const auto calls = host->callsOf("getAndroidWindowsHeight");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].className, "Bridge");
+    EXPECT_EQ(calls[0].signature, "()I");
+    host::uninstallHost();
+}
+
+TEST_F(ScreenHelpers, LoggingOutOfAGameClearsTheStoredUserNameAndStays) {
+    auto& store = engine::UserDefault::getInstance();
+    store.setString("username", "ravi");
+    utils::loginOutGame();
+    EXPECT_EQ(store.getString("username", "<none>"), "<none>");
+    EXPECT_EQ(director().getRunningScene(), scene);
 }
 
 } // namespace

@@ -47,12 +47,16 @@ TEST(Yl, CardTablesAndTitles) {
 
 } // namespace
 
+#include "engine/Clock.h"
 #include "engine/FileUtils.h"
+#include "engine/Label.h"
+#include "engine/Random.h"
 #include "tests/support/ClientEnvironment.h"
 #include "tests/support/StagedPackages.h"
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -132,6 +136,40 @@ TEST(YlLanguage, TheShippedTablesHaveNoRepeatedKey) {
             fs::copy_file(file.path(), installed, fs::copy_options::overwrite_existing);
             check(file.path(), [&] { t.getGameLanguage(kind, "any"); });
         }
+    }
+}
+
+// The sample widths come from the engine's text metrics: wider glyphs measure wider, and a larger size
+// scales every sample.
+TEST(YlText, GetConfigMeasuresTheFourSamplesInTheFont) {
+    testsupport::ClientEnvironment env;
+    const auto small = client::getConfig("fonts/round_body.ttf", 20);
+    const auto large = client::getConfig("fonts/round_body.ttf", 24);
+    EXPECT_EQ(small.numSize,
+              engine::Label::createWithTTF("2", "fonts/round_body.ttf", 20)->getContentSize().width);
+    EXPECT_GT(small.upperEnSize, small.lowerEnSize);
+    for (const auto& [a, b] : {std::pair{small.upperEnSize, large.upperEnSize},
+                               {small.cnSize, large.cnSize},
+                               {small.lowerEnSize, large.lowerEnSize},
+                               {small.numSize, large.numSize}}) {
+        EXPECT_GT(a, 0);
+        EXPECT_GT(b, a);
+    }
+}
+
+// getRand seeds the shared generator with the clock's seconds read backwards: two draws in the same
+// second agree, and the value stays within its bounds.
+TEST(YlText, GetRandSeedsWithTheReversedSecondsAndStaysInRange) {
+    testsupport::ClientEnvironment env;
+    engine::Clock::instance().setStartEpoch(1767225600);
+    const long long first = client::getRand(1, 1000);
+    EXPECT_EQ(client::getRand(1, 1000), first);
+    engine::Random::getInstance().seed(65227671); // "1767225600" backwards
+    EXPECT_EQ(engine::Random::getInstance().integer(1, 1000), first);
+    for (const auto& [low, high] : {std::pair{5LL, 5LL}, {-3LL, 3LL}, {0LL, 1LL}}) {
+        const long long v = client::getRand(low, high);
+        EXPECT_GE(v, low);
+        EXPECT_LE(v, high);
     }
 }
 

@@ -92,6 +92,24 @@ TEST_F(AudioTest, EffectsGetIdsAndLiveUntilStoppedOrDone) {
     EXPECT_TRUE(audio().getLiveEffects().empty());
 }
 
+// The voice channel has its own volume and its own voices, which stopping the effects leaves alone.
+TEST_F(AudioTest, VoicesPlayOnTheirOwnChannel) {
+    audio().setVoiceVolume(3);
+    EXPECT_EQ(audio().getVoiceVolume(), 1);
+    audio().setVoiceVolume(0);
+    EXPECT_EQ(audio().getVoiceVolume(), 0);
+    const int voice = audio().playVoice("sound/click.mp3");
+    EXPECT_GT(voice, 0);
+    EXPECT_TRUE(audio().getLiveEffects().empty());
+    audio().stopAllEffects();
+    EXPECT_TRUE(audio().isVoicePlaying(voice));
+    director().advance(1.0);
+    EXPECT_FALSE(audio().isVoicePlaying(voice));
+    servicetest::LogCapture logs;
+    EXPECT_EQ(audio().playVoice("sound/missing.mp3"), 0);
+    EXPECT_TRUE(logs.contains("sound/missing.mp3"));
+}
+
 TEST_F(AudioTest, CallsAreRecordedInOrder) {
     audio().setEffectsVolume(0.3);
     const int id = audio().playEffect("sound/click.mp3");

@@ -254,4 +254,37 @@ TEST_F(RendererTest, DesignSizeStretchesOverThePicture) {
     }
 }
 
+// A node turned by an orbit camera shows foreshortened as its angles say: as a squeezed (or, past a
+// quarter turn, mirrored) picture of itself about its anchor point.
+TEST_F(RendererTest, OrbitAnglesForeshortenTheNode) {
+    rendertest::quarters(40, 30).write(imagePath("q.png"));
+    struct Case {
+        float angleZ;
+        float angleX;
+        Vec2 scale; // the same picture, scaled
+    };
+    const std::vector<Case> cases = {
+        {60, 0, {0.5f, 1}}, {-60, 0, {0.5f, 1}}, {60, 90, {1, 0.5f}}, {180, 0, {-1, 1}}, {90, 0, {0, 1}}, {0, 30, {1, 1}}};
+    auto picture = [&](Vec2 scale, OrbitState orbit) {
+        director().reset();
+        auto scene = sceneOf(80, 60);
+        auto sprite = Sprite::create(imagePath("q.png"));
+        sprite->setPosition(40, 30);
+        sprite->setScale(scale.x, scale.y);
+        sprite->setOrbitState(orbit);
+        scene->addChild(sprite);
+        return drawnPixels();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angleZ << "/" << c.angleX);
+        const std::vector<uint8_t> turned = picture({1, 1}, OrbitState{1, c.angleZ, c.angleX});
+        const std::vector<uint8_t> scaled = picture(c.scale, OrbitState{});
+        int worst = 0;
+        for (size_t i = 0; i < turned.size(); ++i) {
+            worst = std::max(worst, std::abs(static_cast<int>(turned[i]) - static_cast<int>(scaled[i])));
+        }
+        EXPECT_LE(worst, 2);
+    }
+}
+
 } // namespace

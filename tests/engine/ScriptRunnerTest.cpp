@@ -95,6 +95,32 @@ TEST_F(ScriptRunnerTest, WaitsForANodeShownWithItsAncestorsThenTapsIt) {
     EXPECT_FALSE(director().isEndRequested());
 }
 
+TEST_F(ScriptRunnerTest, GoneWaitsUntilNoNodeOfTheNameShows) {
+    auto panel = makeNode("page");
+    scene->addChild(panel);
+    auto runner = parsed("gone page 5\nquit 4\n");
+    run(runner, 1);
+    EXPECT_FALSE(runner.finished()) << "the page still shows";
+    panel->setVisible(false);
+    run(runner, 0.2);
+    EXPECT_TRUE(runner.finished());
+    EXPECT_EQ(director().getExitCode(), 4);
+
+    director().reset();
+    scene = runScene();
+    scene->addChild(makeNode("page"));
+    director().step(0);
+    auto never = parsed("gone page 2\n");
+    const double start = now();
+    run(never, 3);
+    EXPECT_TRUE(never.failed());
+    EXPECT_NEAR(now() - start, 2.0, 0.05);
+    ScriptRunner bad;
+    std::string error;
+    EXPECT_FALSE(bad.parse("gone", &error));
+    EXPECT_EQ(error, "line 1: gone needs a node name");
+}
+
 TEST_F(ScriptRunnerTest, TapHitsTheTopmostShownNodeAsAFingerWould) {
     int below = 0;
     int above = 0;

@@ -28,7 +28,7 @@ TEST(Signature, ParsesTheKindsTheBridgeCarries) {
         {"V", false, {}, K::Void},
         {"(I", false, {}, K::Void},
         {"(I)", false, {}, K::Void},
-        {"()I", false, {}, K::Void},  // integer results are not carried
+        {"()I", true, {}, K::Integer},
         {"(Z)V", false, {}, K::Void}, // booleans are results only
         {"(V)V", false, {}, K::Void},
         {"()Ljava/lang/String", false, {}, K::Void}, // missing ';'

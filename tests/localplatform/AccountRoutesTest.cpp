@@ -79,7 +79,8 @@ TEST_F(AccountRoutesTest, MobileBindingTakesTheSentCodeOnceAndMakesTheNumberTheL
     EXPECT_EQ(score(guest), before + platform.serverConfig()["bindMobileGrantGold"].get<double>())
         << "the gift comes once";
     const auto other = player("guest-2");
-    EXPECT_EQ(askCode(mobile, 0)["ref"], "FAIL") << "the number is bound";
+    EXPECT_EQ(askCode(mobile, 0)["ref"], "SUCCESS") << "the answer tells nothing of the number";
+    EXPECT_EQ(pendingCode(mobile, CodePurpose::Binding), "") << "but the bound number gets no binding code";
     platform.accounts().issueCode(mobile, CodePurpose::Binding);
     EXPECT_FALSE(valid(bindMobile(other, mobile, pendingCode(mobile, CodePurpose::Binding), "newpass2")));
 }
@@ -117,11 +118,24 @@ TEST_F(AccountRoutesTest, CodesExpireAndAForgottenPasswordIsResetWithACodeOfItsO
     ASSERT_EQ(askCode(mobile, 0)["ref"], "SUCCESS");
     ASSERT_TRUE(valid(bindMobile(guest, mobile, pendingCode(mobile, CodePurpose::Binding), "newpass1")));
 
-    EXPECT_EQ(askCode(mobile, 2)["ref"], "FAIL") << "registering a number that has an account";
-    EXPECT_EQ(askCode("8000000002", 1)["ref"], "FAIL") << "a forgotten password of no account";
-    const json refused = askCode("8000000002", 1);
-    EXPECT_TRUE(refused["message"].is_string());
-    EXPECT_EQ(askCode("8000000002", 2)["ref"], "SUCCESS") << "registering a new number";
+    // The code request answers alike for numbers in use and free ones; a code goes out only where it
+    // can be used.
+    struct Ask {
+        const char* why;
+        std::string mobile;
+        CodePurpose purpose;
+        bool sent;
+    };
+    for (const auto& a : {Ask{"registering a number that has an account", mobile, CodePurpose::Registration, false},
+                          Ask{"a forgotten password of no account", "8000000002", CodePurpose::ForgottenPassword, false},
+                          Ask{"registering a new number", "8000000002", CodePurpose::Registration, true}}) {
+        const json reply = askCode(a.mobile, static_cast<int>(a.purpose));
+        EXPECT_EQ(reply, askCode(mobile, 1)) << a.why;
+        EXPECT_EQ(pendingCode(a.mobile, a.purpose).empty(), !a.sent) << a.why;
+    }
+    EXPECT_EQ(post("/interface/pwd", {{"Mobile", "8000000002"}, {"VerifyCode", "1234"}, {"PassWord", "fresh12"}}),
+              post("/interface/pwd", {{"Mobile", mobile}, {"VerifyCode", "12345"}, {"PassWord", "fresh12"}}))
+        << "a reset of no account reads as a wrong code";
 
     ASSERT_EQ(askCode(mobile, 1)["ref"], "SUCCESS");
     const std::string code = pendingCode(mobile, CodePurpose::ForgottenPassword);
@@ -137,6 +151,58 @@ TEST_F(AccountRoutesTest, CodesExpireAndAForgottenPasswordIsResetWithACodeOfItsO
         << "the encoded password arrives whole";
     EXPECT_FALSE(platform.accounts().passwordMatches(guest.userId, Accounts::passwordDigest("newpass1")));
     EXPECT_EQ(reset(code, "again12")["ref"], "FAIL") << "a code is taken once";
+}
+
+// Four digits are quickly guessed: a code is spent after a few wrong tries, and a number that failed
+// often takes no code at all, not even the right one, for the failure window.
+TEST_F(AccountRoutesTest, WrongCodesSpendTheCodeAndThenLockTheNumberForTheWindow) {
+    const std::string mobile = "9100000001";
+    const auto guest = player(mobile);
+    auto reset = [&](const std::string& code) {
+        return post("/interface/pwd", {{"Mobile", mobile}, {"VerifyCode", code}, {"PassWord", "fresh12"}});
+    };
+    auto wrongFor = [](const std::string& code) { return code == "0000" ? std::string("0001") : "0000"; };
+
+    ASSERT_EQ(askCode(mobile, 1)["ref"], "SUCCESS");
+    std::string code = pendingCode(mobile, CodePurpose::ForgottenPassword);
+    for (int i = 0; i < Accounts::kCodeTriesPerCode; ++i) {
+        EXPECT_EQ(reset(wrongFor(code))["ref"], "FAIL");
+    }
+    EXPECT_EQ(reset(code)["ref"], "FAIL") << "the code is spent";
+
+    // A new code: the number has failed kCodeTriesPerCode times so far.
+    ASSERT_EQ(askCode(mobile, 1)["ref"], "SUCCESS");
+    code = pendingCode(mobile, CodePurpose::ForgottenPassword);
+    for (int i = Accounts::kCodeTriesPerCode; i < Accounts::kCodeFailuresPerNumber; ++i) {
+        EXPECT_EQ(reset(wrongFor(code))["ref"], "FAIL");
+        if (pendingCode(mobile, CodePurpose::ForgottenPassword).empty()) {
+            ASSERT_EQ(askCode(mobile, 1)["ref"], "SUCCESS");
+            code = pendingCode(mobile, CodePurpose::ForgottenPassword);
+        }
+    }
+    EXPECT_EQ(reset(code)["ref"], "FAIL") << "the number is locked";
+    EXPECT_FALSE(platform.accounts().passwordMatches(guest.userId, Accounts::passwordDigest("fresh12")));
+
+    advance(Accounts::kCodeFailureWindow);
+    ASSERT_EQ(askCode(mobile, 1)["ref"], "SUCCESS");
+    EXPECT_EQ(reset(pendingCode(mobile, CodePurpose::ForgottenPassword))["ref"], "SUCCESS");
+    EXPECT_TRUE(platform.accounts().passwordMatches(guest.userId, Accounts::passwordDigest("fresh12")));
+}
+
+TEST_F(AccountRoutesTest, CodesAreDrawnEvenlyOverTheFourDigits) {
+    // 16 random bits folded onto 10000 codes make those below 5536 come up 7 times in 65536 and the
+    // others 6 times: the lower half would hold 53.4 % of the codes. Forty thousand draws tell that from
+    // an even draw by more than ten standard deviations.
+    constexpr int kDraws = 40000;
+    int lowerHalf = 0;
+    platform.store().transaction([&] {
+        for (int i = 0; i < kDraws; ++i) {
+            const std::string code = platform.accounts().issueCode("9200000001", CodePurpose::Binding);
+            ASSERT_EQ(code.size(), 4u);
+            lowerHalf += code < "5000";
+        }
+    });
+    EXPECT_NEAR(static_cast<double>(lowerHalf) / kDraws, 0.5, 0.015);
 }
 
 TEST_F(AccountRoutesTest, BindingsAreStoredWithTheValuesAsTyped) {

@@ -42,6 +42,9 @@ TEST_F(DatasetTest, ASeedWithoutDataAnswersEmptyLists) {
     localplatform::Config config;
     config.dataDir = dataDir / "bare";
     config.seedFile = dataDir / "bare.json";
+    config.clock = [this] {
+        return now.load();
+    };
     platform.start(config);
     const auto alice = player("alice");
     const json notices = interfaceGet("GetMobileRollNotice", alice);

@@ -1,29 +1,42 @@
 #include "Fixture.h"
+#include "engine/Log.h"
 #include "native/Frame.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
 using localplatform::FrameServer;
 using localplatform::SessionId;
 using lptest::PlatformTest;
+namespace fs = std::filesystem;
 namespace nf = native::frame;
 using namespace std::chrono_literals;
 
 // A blocking loopback client with a receive time-out, so a server that fails to close cannot hang a test.
 class Link {
 public:
-    explicit Link(uint16_t port) {
+    // A receive buffer (bytes) above 0 is set before the connect: a peer that reads slowly.
+    explicit Link(uint16_t port, int receiveBuffer = 0, const std::function<void()>& beforeConnect = {}) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (beforeConnect) {
+            beforeConnect();
+        }
         timeval tv{5, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (receiveBuffer > 0) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
@@ -41,6 +54,10 @@ public:
     }
     void sendFrame(uint16_t main, uint16_t sub, std::vector<uint8_t> body = {}) {
         send(*nf::encode(main, sub, body));
+    }
+    // False once the peer has closed the link.
+    bool trySend(const std::vector<uint8_t>& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
 
     // The next frame; nothing when the peer closed the link (or the stream is malformed).
@@ -89,6 +106,14 @@ public:
     std::vector<std::string> seen() {
         std::lock_guard lock(mutex_);
         return events_;
+    }
+    // Waits (wall clock, for the io thread) until an event beginning with the text was seen.
+    bool waitForEvent(const std::string& begin) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, 5s, [&] {
+            return std::any_of(events_.begin(), events_.end(),
+                               [&](const std::string& e) { return e.rfind(begin, 0) == 0; });
+        });
     }
     // Waits (wall clock, for the io thread) until n events were seen.
     bool waitFor(size_t n) {
@@ -205,6 +230,155 @@ TEST_F(FrameServerTest, GameServersValidateToo) {
     const auto answer = good.next();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->sub, 2);
+}
+
+// A hostile peer cannot make the server hold memory or files without end.
+TEST_F(FrameServerTest, APeerThatNeverReadsIsClosedOnceItsRepliesPassTheCap) {
+    auto& server = platform.logonServer();
+    auto limits = server.limits();
+    limits.maxQueuedBytes = 256 * 1024;
+    server.setLimits(limits);
+    Link link(platform.logonPort(), 4096);
+    link.send(validation());
+    // Each request is answered with as many bytes; the peer reads none of them. The kernel's buffers
+    // take a few megabytes before the server's own queue grows.
+    const std::vector<uint8_t> request = *nf::encode(1, 1, std::vector<uint8_t>(nf::kMaxBodySize, 7));
+    int sent = 0;
+    while (sent < 4096 && link.trySend(request)) {
+        ++sent;
+    }
+    EXPECT_LT(sent, 4096) << "the server never closed the link";
+    EXPECT_TRUE(echo->waitForEvent("close"));
+    EXPECT_TRUE(server.sessions().empty());
+}
+
+TEST_F(FrameServerTest, LinksThatDoNotValidateFinishAFrameOrSpeakInTimeAreClosed) {
+    auto& server = platform.logonServer();
+    auto limits = server.limits();
+    limits.validation = 300ms;
+    limits.partialFrame = 300ms;
+    limits.idle = 600ms;
+    server.setLimits(limits);
+    const auto whole = validation();
+    const std::vector<uint8_t> half(whole.begin(), whole.begin() + 5);
+    struct Case {
+        const char* name;
+        bool validate;
+        std::vector<uint8_t> then;
+    };
+    const Case cases[] = {
+        {"silent from the connect", false, {}},
+        {"half a validation frame", false, half},
+        {"half a frame after validating", true, {20, 0, 1, 0}},
+        {"silent after validating", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link(platform.logonPort());
+        ASSERT_TRUE(link.connected());
+        if (c.validate) {
+            link.send(whole);
+            link.sendFrame(1, 1);
+            ASSERT_TRUE(link.next()) << "a validated link is answered";
+        }
+        if (!c.then.empty()) {
+            link.send(c.then);
+        }
+        EXPECT_TRUE(link.closedByPeer());
+    }
+    // A link that keeps sending whole frames stays open past its idle and its frame time, also when each
+    // of its writes ends inside a frame.
+    Link busy(platform.logonPort());
+    busy.send(whole);
+    const auto frame = *nf::encode(1, 1, std::vector<uint8_t>(10, 1));
+    const std::vector<uint8_t> head(frame.begin(), frame.begin() + 5);
+    std::vector<uint8_t> tailThenHead(frame.begin() + 5, frame.end());
+    tailThenHead.insert(tailThenHead.end(), head.begin(), head.end());
+    busy.send(head);
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(200ms); // real I/O: the server's deadlines run on the wall clock
+        busy.send(tailThenHead);
+        ASSERT_TRUE(busy.next()) << i;
+    }
+}
+
+TEST_F(FrameServerTest, LinksBeyondTheCapAreClosedAndAFreedPlaceIsTakenAgain) {
+    auto& server = platform.logonServer();
+    auto limits = server.limits();
+    limits.maxLinks = 2;
+    server.setLimits(limits);
+    // A link over the cap may be closed before its frames are written.
+    auto open = [&] {
+        auto link = std::make_unique<Link>(platform.logonPort());
+        link->trySend(validation());
+        link->trySend(*nf::encode(1, 1, {}));
+        return link;
+    };
+    auto first = open();
+    ASSERT_TRUE(first->next());
+    auto second = open();
+    ASSERT_TRUE(second->next());
+    EXPECT_TRUE(open()->closedByPeer()) << "a third link";
+    first.reset();
+    ASSERT_TRUE(echo->waitForEvent("close")) << "the server saw the first link go";
+    auto again = open();
+    EXPECT_TRUE(again->next()) << "the freed place is taken";
+}
+
+// Out of files, accepting fails at once each time: the server pauses between tries instead of spinning,
+// and takes the waiting link once a file is free.
+TEST_F(FrameServerTest, AFailingAcceptIsTriedAgainAfterAPause) {
+    auto& server = platform.logonServer();
+    auto limits = server.limits();
+    limits.acceptPause = 100ms;
+    server.setLimits(limits);
+    std::mutex mutex;
+    int failures = 0;
+    engine::setLogSink([&](engine::LogLevel, std::string_view message, const engine::SourceLocation&) {
+        if (message.find("accept failed") != std::string_view::npos) {
+            std::lock_guard lock(mutex);
+            ++failures;
+        }
+    });
+    // Every descriptor the process may have is taken but one, which the client's side of the next link
+    // takes: the server's side finds none. Taken again just before the connect, in case another thread
+    // gave one back meanwhile.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    }
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(highest) + 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> taken;
+    auto takeAll = [&] {
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+            taken.push_back(fd);
+        }
+    };
+    takeAll();
+    ASSERT_FALSE(taken.empty());
+    ::close(taken.back());
+    taken.pop_back();
+    Link waiting(platform.logonPort(), 0, takeAll);
+    std::this_thread::sleep_for(1s);
+    for (int fd : taken) {
+        ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    int seen = 0;
+    {
+        std::lock_guard lock(mutex);
+        seen = failures;
+    }
+    engine::resetLogSink();
+    EXPECT_GE(seen, 1) << "the accept never failed: the test did not run out of files";
+    EXPECT_LE(seen, 20) << "the server spun on the failing accept";
+    waiting.send(validation());
+    waiting.sendFrame(1, 1);
+    EXPECT_TRUE(waiting.next()) << "the link that waited is taken";
 }
 
 TEST_F(FrameServerTest, FaultSwitches) {

@@ -4,6 +4,7 @@ namespace {
 
 using lptest::json;
 using lptest::PlatformTest;
+namespace fs = std::filesystem;
 
 TEST_F(PlatformTest, InitAnswersTheSeededConfigurationWithItsRealAddresses) {
     const json reply = init();
@@ -101,6 +102,28 @@ TEST_F(PlatformTest, LaunchFileCarriesTheChannelAndTheSharedSettings) {
         EXPECT_EQ(settings[key], platform.seed().setting(key)) << key;
     }
     EXPECT_EQ(settings["validate"].get<std::string>().size(), 36u);
+}
+
+// The store holds the accounts' credentials and the launch file the shared secrets: owner-only, also
+// when an older run left them readable by others.
+TEST_F(PlatformTest, TheStoreAndTheLaunchFileAreReadableByTheirOwnerOnly) {
+    auto othersMayRead = [](const fs::path& p) {
+        return (fs::status(p).permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none;
+    };
+    const fs::path store = dataDir / "localplatform.sqlite";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "a new data folder" : "files an older run left open to all");
+        for (const fs::path& p : {store, fs::path(store.string() + "-wal"), platform.launchFilePath()}) {
+            ASSERT_TRUE(fs::exists(p)) << p;
+            EXPECT_FALSE(othersMayRead(p)) << p;
+        }
+        platform.stop();
+        for (const fs::path& p : {store, platform.launchFilePath()}) {
+            fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read);
+        }
+        start();
+    }
 }
 
 TEST(Seed, RejectsSeedsTheClientCouldNotUseWithoutShowingValues) {

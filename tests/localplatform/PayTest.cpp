@@ -166,16 +166,13 @@ TEST_F(PayTest, DirectAndBankOrdersAndTheAgentList) {
     EXPECT_EQ(direct->bonus, 80) << "8 % for 1000";
 
     auto bank = [&](const std::string& amount, const std::string& name) {
-        return get("/interface", {{"route", "BankOrder"},
-                                  {"userid", std::to_string(alice.userId)},
-                                  {"amount", amount},
-                                  {"RealName", name}});
+        return interfaceGet("BankOrder", alice, {{"amount", amount}, {"RealName", name}});
     };
     EXPECT_FALSE(valid(bank("300", "")));
     EXPECT_FALSE(valid(bank("zero", "Alice")));
     ASSERT_TRUE(valid(bank("300", "Alice A")));
     ASSERT_TRUE(valid(bank("700", "Alice A")));
-    reply = get("/interface", {{"route", "BankOrderRecord"}, {"userid", std::to_string(alice.userId)}});
+    reply = interfaceGet("BankOrderRecord", alice);
     ASSERT_TRUE(valid(reply));
     ASSERT_EQ(reply["data"]["list"].size(), 2u);
     EXPECT_EQ(reply["data"]["list"][0]["RealName"], "Alice A");
@@ -193,15 +190,21 @@ TEST_F(PayTest, DirectAndBankOrdersAndTheAgentList) {
 
 TEST_F(PayTest, WithdrawalsTakeFromTheScoreAndAreListed) {
     const auto alice = player("alice", 100);
-    EXPECT_FALSE(valid(interfaceGet("applyCash", alice, {{"amount", "150"}}))) << "more than the score";
+    ASSERT_TRUE(platform.bank().addTradable(alice.userId, 70).ok());
+    // The logon server's rule: a whole amount of at least 1, within the score and the withdrawable score.
+    for (const char* amount : {"150", "80", "60.5", "0.0000001", "0", "-5", "1e300", "nan"}) {
+        EXPECT_FALSE(valid(interfaceGet("applyCash", alice, {{"amount", amount}}))) << amount;
+    }
     EXPECT_EQ(score(alice), 100);
-    const json applied = interfaceGet("applyCash", alice, {{"amount", "60.5"}, {"bType", "2"}});
+    EXPECT_EQ(platform.accounts().wallet(alice.userId).tradable, 70);
+    const json applied = interfaceGet("applyCash", alice, {{"amount", "60"}, {"bType", "2"}});
     ASSERT_TRUE(valid(applied));
-    EXPECT_EQ(score(alice), 39.5);
+    EXPECT_EQ(score(alice), 40);
+    EXPECT_EQ(platform.accounts().wallet(alice.userId).tradable, 10);
     const json list = interfaceGet("GetCashList", alice)["data"]["list"];
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["OrderID"], applied["data"]["OrderID"]);
-    EXPECT_EQ(list[0]["SellMoney"], 60.5);
+    EXPECT_EQ(list[0]["SellMoney"], 60);
     EXPECT_EQ(list[0]["Status"], 1) << "being processed";
     EXPECT_EQ(list[0]["bType"], 2);
     EXPECT_EQ(list[0]["ApplyDate"], "/Date(" + std::to_string(kStart * 1000) + ")/");

@@ -1,6 +1,7 @@
 // Every HTTP route the client calls, as the client calls it: the signature check of the signed ones and
 // the fault switches of all of them.
 #include "RouteFixture.h"
+#include "localplatform/routes/Support.h"
 
 #include <functional>
 
@@ -35,6 +36,8 @@ protected:
     void SetUp() override {
         RouteTest::SetUp();
         alice = player("alice", 1000);
+        // Winnings she may withdraw.
+        platform.bank().addTradable(alice.userId, 100);
         // A referred player whose play of yesterday left alice commission to claim.
         localplatform::AccountSpec spec;
         spec.account = "bob";
@@ -153,6 +156,8 @@ protected:
             getCase("CreatPayOrderID", Check::Valid, "/interface", "route", {{"amount", "200"}}),
             getCase("applyCash", Check::Valid, "/interface", "route", {{"amount", "10"}, {"bType", "2"}}),
             getCase("GetCashList", Check::Valid, "/interface", "route", none),
+            getCase("BankOrder", Check::Valid, "/interface", "route", {{"amount", "100"}, {"RealName", "Alice A"}}),
+            getCase("BankOrderRecord", Check::Valid, "/interface", "route", none),
         };
     }
 
@@ -205,7 +210,7 @@ TEST_F(RouteTableTest, SignedRoutesRefuseEveryBadSignatureWithoutEffectAndAnswer
 
 TEST_F(RouteTableTest, SignaturesAreCheckedOverTheTimeTextAsSent) {
     // The signature covers the time exactly as sent, a fractional one too, and either letter case.
-    for (const std::string time : {"1768046400", "1234.5"}) {
+    for (const std::string& time : {std::to_string(now.load()), std::to_string(now.load() - 60) + ".5"}) {
         std::string signature = signatureOf(alice, time);
         for (auto& c : signature) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -227,6 +232,26 @@ TEST_F(RouteTableTest, SignaturesAreCheckedOverTheTimeTextAsSent) {
                                           {"userid", std::to_string(alice.userId)},
                                           {"time", time},
                                           {"signature", signatureOf(alice, time)}})));
+}
+
+// A signature holds near its time only: a request seen once cannot be sent again later in the logon.
+TEST_F(RouteTableTest, SignaturesOfATimeFarFromThePlatformsClockAreRefused) {
+    struct Case {
+        int64_t offset;
+        bool accepted;
+    };
+    for (const auto& c : {Case{0, true}, Case{-localplatform::routes::kSignatureWindow, true},
+                          Case{localplatform::routes::kSignatureWindow, true},
+                          Case{-localplatform::routes::kSignatureWindow - 1, false},
+                          Case{localplatform::routes::kSignatureWindow + 1, false}, Case{-86400 * 30, false}}) {
+        const std::string time = std::to_string(now.load() + c.offset);
+        EXPECT_EQ(valid(get("/interface", {{"route", "GetScoreInfo"},
+                                           {"userid", std::to_string(alice.userId)},
+                                           {"time", time},
+                                           {"signature", signatureOf(alice, time)}})),
+                  c.accepted)
+            << c.offset;
+    }
 }
 
 TEST_F(RouteTableTest, FaultSwitchesGiveEachRouteItsFailureFormsForOneRequestEach) {
@@ -280,10 +305,7 @@ TEST_F(RouteTableTest, FaultSwitchesGiveEachRouteItsFailureFormsForOneRequestEac
         {"GetSignInInfo", Check::Code, signedGetter("/WS/activity.ashx", "action", "GetSignInInfo", {})},
         {"SignIn", Check::Code, signedGetter("/WS/activity.ashx", "action", "SignIn", {})},
         {"BankOrder", Check::Valid,
-         getter("/interface", {{"route", "BankOrder"},
-                               {"userid", std::to_string(alice.userId)},
-                               {"amount", "500"},
-                               {"RealName", "A"}})},
+         signedGetter("/interface", "route", "BankOrder", {{"amount", "500"}, {"RealName", "A"}})},
         {"/interface/code", Check::Ref,
          poster("/interface/Code",
                 [] {

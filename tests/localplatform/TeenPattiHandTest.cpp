@@ -3,12 +3,14 @@
 #include "client/header/Protocol.h"
 #include "download/201/header/CMD_Game.h"
 #include "download/211/header/CMD_Game.h"
+#include "download/201/header/StakeRule.h"
 #include "localplatform/game/Bot.h"
 #include "localplatform/game/WireRecord.h"
 #include "native/CmdData.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -37,6 +39,7 @@ const Hand kPairKings{S(K), D(K), H(4)};
 const Hand kSequence{C(9), D(10), H(J)};
 const Hand kHighCard{C(2), D(7), S(9)};
 const Hand kHighCard2{H(2), C(7), D(9)}; // ties with kHighCard
+const Hand kLowCard{S(3), H(5), C(8)};   // below both
 
 struct Sent {
     int chair;
@@ -55,7 +58,7 @@ protected:
     }
 
     // Deals the given chairs (score 1000 each unless given) with the given hands.
-    void deal(const std::vector<std::pair<int, Hand>>& players, int dealer, int64_t score = 1000,
+    void deal(const std::vector<std::pair<int, Hand>>& players, int dealer, double score = 1000,
               Rules rules = Rules::forCell(10, false)) {
         make(rules);
         std::array<TeenPattiHand::Seat, kChairs> seats{};
@@ -87,8 +90,8 @@ protected:
         }
         return n;
     }
-    int64_t sumOfResults() const {
-        int64_t sum = 0;
+    double sumOfResults() const {
+        double sum = 0;
         for (int c = 0; c < kChairs; ++c) {
             sum += hand->result(c);
         }
@@ -136,8 +139,8 @@ TEST_F(HandTest, StakesFollowThePreviousPlayerAndTheChaalLimit) {
         const char* what;
         int chair;
         bool lookFirst;
-        std::pair<int64_t, int64_t> choices;
-        int64_t bet;
+        std::pair<double, double> choices;
+        double bet;
     };
     const Step steps[] = {
         {"no stake yet: one cell, or two", 1, false, {10, 20}, 20},
@@ -154,7 +157,7 @@ TEST_F(HandTest, StakesFollowThePreviousPlayerAndTheChaalLimit) {
         }
         ASSERT_EQ(hand->current(), s.chair);
         EXPECT_EQ(hand->stakeChoices(s.chair), s.choices);
-        const int64_t before = hand->score(s.chair);
+        const double before = hand->score(s.chair);
         ASSERT_TRUE(hand->bet(s.chair, static_cast<double>(s.bet)).ok());
         EXPECT_EQ(hand->score(s.chair), before - s.bet);
         EXPECT_EQ(hand->lastStake(), s.bet);
@@ -164,6 +167,50 @@ TEST_F(HandTest, StakesFollowThePreviousPlayerAndTheChaalLimit) {
         EXPECT_EQ(msg.real("lPlayerTableScore"), static_cast<double>(hand->stake(s.chair)));
         EXPECT_EQ(msg.real("lAllTableScore"), static_cast<double>(hand->pot()));
     }
+}
+
+// The stake rule is the table client's own (download/201/header/StakeRule.h): a blind chair after a seen
+// one stakes exactly half the last stake, also when that half carries .5.
+TEST_F(HandTest, StakesFollowTheRuleTheTablesClientShares) {
+    struct Case {
+        const char* what;
+        double last, minimum, limit;
+        bool previousSeen, seen;
+        double stake;
+    };
+    const Case cases[] = {
+        {"no stake yet: the minimum", 0, 10, 1280, true, false, 10},
+        {"both blind: the last", 40, 10, 1280, false, false, 40},
+        {"both seen: the last", 40, 10, 1280, true, true, 40},
+        {"blind after seen: half", 40, 10, 1280, true, false, 20},
+        {"blind after seen: half of an odd stake", 7, 1, 128, true, false, 3.5},
+        {"blind after seen: never below the minimum", 10, 10, 1280, true, false, 10},
+        {"seen after blind: twice", 40, 10, 1280, false, true, 80},
+        {"seen after blind: at most the chaal limit", 900, 10, 1280, false, true, 1280},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tp201::stakeOfBet(c.last, c.minimum, c.limit, c.previousSeen, c.seen), c.stake);
+        EXPECT_EQ(tp201::stakeOfBet<int64_t>(std::llround(c.last * 100), std::llround(c.minimum * 100),
+                                             std::llround(c.limit * 100), c.previousSeen, c.seen),
+                  std::llround(c.stake * 100))
+            << "in hundredths, as the server counts";
+    }
+
+    // At a table: a chaal limit of 7 caps a seen player's doubled stake at 7, and the blind player after
+    // it is offered 3.5, which it may bet.
+    Rules rules = Rules::forCell(1, false);
+    rules.chaalLimit = 7;
+    deal({{0, kTrailAces}, {1, kPairKings}}, 0, 100, rules);
+    ASSERT_TRUE(hand->bet(1, 2).ok());
+    ASSERT_TRUE(hand->look(0).ok());
+    EXPECT_EQ(hand->stakeChoices(0), (std::pair<double, double>{4, 7}));
+    ASSERT_TRUE(hand->bet(0, 7).ok());
+    EXPECT_EQ(hand->stakeChoices(1), (std::pair<double, double>{3.5, 7}));
+    ASSERT_TRUE(hand->bet(1, 3.5).ok());
+    EXPECT_EQ(hand->score(1), 100 - 1 - 2 - 3.5);
+    EXPECT_EQ(hand->pot(), 1 + 1 + 2 + 7 + 3.5);
+    EXPECT_EQ(last(0, tp201::SUB_S_PLAYER_BET, tp201::CMD_S_AddScore).real("lAddScoreCount"), 3.5);
 }
 
 TEST_F(HandTest, RefusedCommandsChangeNothingAndTellOnlyTheSender) {
@@ -193,7 +240,7 @@ TEST_F(HandTest, RefusedCommandsChangeNothingAndTellOnlyTheSender) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sent.clear();
-        const int64_t pot = hand->pot();
+        const double pot = hand->pot();
         const auto result = c.command();
         EXPECT_EQ(result.refusal, c.refusal);
         EXPECT_EQ(hand->pot(), pot);
@@ -294,6 +341,62 @@ TEST_F(HandTest, ASideShowIsAskedOfThePreviousPlayerAndMayBeDeclinedOrAccepted) 
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(outsider.integer("cbHandCardData", i), 0) << "a side show stays between its two players";
     }
+}
+
+// Hands that tie: the player who asks for a side show must beat the other hand; a tie loses it.
+TEST_F(HandTest, ASideShowThatTiesIsLostByTheAsker) {
+    deal({{1, kHighCard}, {2, kHighCard2}, {4, kPairKings}}, 0);
+    for (int c : {1, 2, 4}) {
+        ASSERT_TRUE(hand->look(c).ok());
+    }
+    ASSERT_TRUE(hand->bet(4, 10).ok());
+    ASSERT_TRUE(hand->bet(2, 10).ok());
+    ASSERT_EQ(hand->current(), 1);
+    ASSERT_TRUE(hand->show(1).ok());
+    ASSERT_TRUE(hand->answer(2, true).ok());
+    EXPECT_EQ(hand->status(1), tp201::PLAYER_COMPARE_FAIL) << "the asker's equal hand loses";
+    EXPECT_EQ(hand->status(2), tp201::PLAYER_LOOK);
+    EXPECT_EQ(last(4, tp201::SUB_S_PLAYER_COMMPARE_CARD, tp201::CMD_S_CompareCard).integer("wWinUser"), 2);
+    EXPECT_FALSE(hand->ended());
+}
+
+// The pot limit ends the hand with a show of every hand left; equal best hands share what they all
+// staked, and the stakes above the others' go back to the chair that made them.
+TEST_F(HandTest, ASplitPotAtTheLimitShowdownSharesThePotBetweenTheEqualHands) {
+    struct Case {
+        const char* what;
+        int64_t cell;
+        std::vector<std::pair<int, Hand>> players;
+        std::map<int, double> results;
+    };
+    const Case cases[] = {
+        {"two equal hands and a weaker one",
+         10,
+         {{0, kHighCard}, {1, kLowCard}, {3, kHighCard2}},
+         {{0, 10}, {1, -20}, {3, 10}}},
+        {"two equal best hands take half each",
+         10,
+         {{0, kHighCard}, {2, kHighCard2}},
+         {{0, 0}, {2, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sent.clear();
+        Rules rules = Rules::forCell(c.cell, false);
+        rules.potLimit = 70;
+        deal(c.players, 0, 1000, rules);
+        int guard = 0;
+        while (!hand->ended() && guard++ < 20) {
+            ASSERT_TRUE(hand->bet(hand->current(), hand->stakeChoices(hand->current()).first).ok());
+        }
+        ASSERT_TRUE(hand->ended());
+        EXPECT_GE(hand->pot(), 70.0);
+        for (const auto& [chair, result] : c.results) {
+            EXPECT_EQ(hand->result(chair), result) << "chair " << chair;
+        }
+        EXPECT_EQ(sumOfResults(), 0);
+    }
+
 }
 
 TEST_F(HandTest, PacksLeaveOneWinnerAndATimeOutPacksTheChairToAct) {

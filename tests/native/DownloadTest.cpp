@@ -56,6 +56,23 @@ protected:
                                          return false;
                                      });
         });
+        // A mirror that sends far more than a file holds: with no length, and with a length beyond it.
+        const auto flood = [](size_t offset, httplib::DataSink& sink) {
+            static const std::string block(64 * 1024, 'z');
+            if (offset >= (size_t{64} << 20) || !sink.is_writable()) {
+                return false;
+            }
+            return sink.write(block.data(), block.size());
+        };
+        s.Get("/endless", [flood](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", flood);
+        });
+        s.Get("/huge", [flood](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(size_t{3} << 30, "application/octet-stream",
+                                     [flood](size_t offset, size_t, httplib::DataSink& sink) {
+                                         return flood(offset, sink);
+                                     });
+        });
         s.Get("/gated", [this](const httplib::Request&, httplib::Response& res) {
             ++gatedHits;
             http.waitGate();
@@ -66,13 +83,15 @@ protected:
     void TearDown() override {
         http.stop();
         native::resetTransferLimits();
+        native::setDownloadSizeCap(uint64_t{512} << 20);
     }
 
-    std::vector<Report> download(const std::string& url, const std::string& name, const std::string& folder) {
+    std::vector<Report> download(const std::string& url, const std::string& name, const std::string& folder,
+                                 uint64_t maxBytes = 0) {
         std::vector<Report> reports;
-        native::downFileAsync(url, name, folder, [&](int code, const CallbackValue& v) {
-            reports.push_back({code, v});
-        });
+        native::downFileAsync(
+            url, name, folder, [&](int code, const CallbackValue& v) { reports.push_back({code, v}); },
+            maxBytes);
         EXPECT_TRUE(
             pumpUntil([&] { return !reports.empty() && reports.back().code != native::kDownProgress; }));
         return reports;
@@ -137,6 +156,41 @@ TEST_F(DownloadTest, FailuresReportTheSubCodeAndLeaveNothingUnderTheRealName) {
         }
         EXPECT_EQ(native::test::readText(target), "old version") << c.name;
         EXPECT_FALSE(fs::exists(target.string() + ".part")) << c.name;
+    }
+}
+
+// A mirror cannot fill the disk: a file stops at the limit its caller names, or at the layer's cap.
+TEST_F(DownloadTest, AFileLargerThanItsLimitIsStoppedAndLeavesNothing) {
+    const size_t body = bigBody().size();
+    native::setDownloadSizeCap(256 * 1024);
+    struct Case {
+        const char* name;
+        std::string url;
+        uint64_t maxBytes;
+        bool done;
+    };
+    const Case cases[] = {
+        {"no length, past the caller's limit", http.url("/endless"), 1024 * 1024, false},
+        {"a length over the caller's limit", http.url("/huge"), 1024 * 1024, false},
+        {"no length, past the layer's cap", http.url("/endless"), 0, false},
+        {"a file past the layer's cap", http.url("/file"), 0, false},
+        {"a file of just the caller's limit", http.url("/file"), body, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir / "res" / "a.png";
+        native::test::writeText(target, "old version");
+        auto reports = download(c.url, "a.png", (dir / "res").string(), c.maxBytes);
+        ASSERT_FALSE(reports.empty());
+        if (c.done) {
+            EXPECT_EQ(reports.back().code, native::kDownDone);
+            EXPECT_EQ(fs::file_size(target), body);
+            continue;
+        }
+        EXPECT_EQ(reports.back().code, native::kDownFailed);
+        EXPECT_EQ(number(reports.back().value), native::kDownTooLarge);
+        EXPECT_EQ(native::test::readText(target), "old version");
+        EXPECT_FALSE(fs::exists(target.string() + ".part"));
     }
 }
 

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <optional>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using native::test::pumpUntil;
 using native::test::TempDir;
@@ -48,7 +54,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
         return out;
     }
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const auto rel = fs::relative(it->path(), root).string();
+        const auto rel = it->path().lexically_relative(root).string();
         if (it->is_symlink()) {
             out[rel] = "-> " + fs::read_symlink(it->path()).string();
             it.disable_recursion_pending();
@@ -125,6 +131,8 @@ TEST_F(UnzipTest, HostileArchivesFailAndLeaveTheFolderAsItWas) {
         {"nested parent component", {{"a.txt", "x", {}}, {"d/../../escape.txt", "x", {}}}},
         {"backslash", {{"a.txt", "x", {}}, {"d\\e.txt", "x", {}}}},
         {"drive letter", {{"a.txt", "x", {}}, {"C:/e.txt", "x", {}}}},
+        {"drive letter once normalised", {{"a.txt", "x", {}}, {".//D:", "x", {}}}},
+        {"the unpacker's staging name", {{"a.txt", "x", {}}, {".unzip-staging.run-1/b.txt", "x", {}}}},
         {"symlink entry", {{"a.txt", "x", {}}, {"sneaky", "/etc/passwd", 0120777}}},
         {"device entry", {{"a.txt", "x", {}}, {"dev", "", 0020644}}},
         {"through a link in the folder", {{"a.txt", "x", {}}, {"link/planted.txt", "x", {}}}},
@@ -144,6 +152,59 @@ TEST_F(UnzipTest, HostileArchivesFailAndLeaveTheFolderAsItWas) {
         EXPECT_TRUE(log.contains("unzip of pack.zip failed")) << c.name;
         EXPECT_TRUE(fs::is_empty(outside)) << c.name;
     }
+}
+
+TEST_F(UnzipTest, AFailedUnpackIntoAMissingFolderLeavesNoFolder) {
+    makeZip(archive, {{"a.txt", "x", {}}, {"../escape.txt", "x", {}}});
+    EXPECT_EQ(unzip(archive, dir / "new"), 0);
+    EXPECT_FALSE(fs::exists(dir / "new"));
+}
+
+// A process ended while it unpacks leaves its staging folder inside the target, never beside it; the
+// start of the next run removes it wherever it lies under the writable folder, and nothing else.
+TEST_F(UnzipTest, AnUnpackCutShortLeavesItsStagingInsideTheTargetAndTheNextStartClearsIt) {
+    makeZip(archive, {{"big.bin", std::string(size_t{128} << 20, '\0'), {}}});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        native::unzipArchive(archive.string(), target.string());
+        _exit(0);
+    }
+    auto stagingIn = [](const fs::path& folder) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            if (e.path().filename().string().rfind(".unzip-staging", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stagingIn(target) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(stagingIn(target)) << "the unpack ended before it could be cut short";
+    EXPECT_FALSE(stagingIn(dir.path()));
+    EXPECT_FALSE(fs::exists(target / "big.bin"));
+
+    // Leftovers deeper in the folder go too; a link of that name is not followed.
+    fs::create_directories(target / "download/201/.unzip-staging.run-2/res");
+    native::test::writeText(outside / "kept.txt", "kept");
+    fs::create_directory_symlink(outside, target / "download/.unzip-staging.run-3");
+    native::test::LogCapture log;
+    native::clearStaleStaging(target.string());
+    std::map<std::string, std::string> expected = {
+        {"a.txt", "old a"},
+        {"keep.txt", "kept"},
+        {"download", "<dir>"},
+        {"download/201", "<dir>"},
+        {"download/.unzip-staging.run-3", "-> " + outside.string()}};
+    EXPECT_EQ(snapshot(target), expected);
+    EXPECT_EQ(native::test::readText(outside / "kept.txt"), "kept");
+    EXPECT_TRUE(log.contains("removing the staging folder an earlier run left"));
 }
 
 TEST_F(UnzipTest, AFileThatIsNotAnArchiveFails) {

@@ -59,9 +59,13 @@ public:
         native::LogAsset::getInstance().init(writable_.path(), false, false);
         base::ModuleRegistry::instance().clear();
         base::registerBaseModules();
-        base::clientSettings() =
-            base::ClientSettings{"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "test-signature-key", "PASS123456",
-                                 "GuestMarker#2026", "org/test/Host"};
+        base::ClientSettings settings;
+        settings.validate = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
+        settings.signatureKey = "test-signature-key";
+        settings.exchangePass = "PASS123456";
+        settings.guestMarker = "GuestMarker#2026";
+        settings.androidHostClass = "org/test/Host";
+        base::clientSettings() = settings;
         base::cpu_bit_name() = "src64";
         base::appdf().load();
         base::Logger::instance().setSink([this](std::string_view line) { lines_.emplace_back(line); });

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <set>
@@ -23,6 +24,8 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+constexpr const char* kDamaged = "The download information is damaged!";
 
 // The suffix a fetched file carries until its digest has been checked.
 constexpr const char* kUnverifiedSuffix = ".unverified";
@@ -36,26 +39,38 @@ std::optional<std::string> textOf(const json& entry, const char* key) {
     return it->get<std::string>();
 }
 
-// The entries of a manifest's `listdata` that carry a path. An entry whose path is a text but whose name
-// is missing or not a text is kept with an empty name, so the safety check refuses it.
-std::vector<UpdateFileEntry> entriesOf(const json& listdata) {
-    std::vector<UpdateFileEntry> out;
+// How a manifest's `listdata` decodes: its entries that carry a path, and whether every element was a
+// whole entry. An element that is no object, or an object whose path, name or digest is there but no
+// text (or whose name or digest is missing), does not decode; an object without `path` is skipped.
+struct DecodedList {
+    std::vector<UpdateFileEntry> entries;
+    bool whole = true;
+};
+
+DecodedList entriesOf(const json& listdata) {
+    DecodedList out;
     for (const auto& item : listdata) {
         if (!item.is_object()) {
+            out.whole = false;
+            continue;
+        }
+        if (!item.contains("path")) {
             continue;
         }
         auto path = textOf(item, "path");
-        if (!path) {
+        auto name = textOf(item, "name");
+        auto md5 = textOf(item, "md5");
+        if (!path || !name || !md5) {
+            out.whole = false;
             continue;
         }
-        out.push_back(
-            {std::move(*path), textOf(item, "name").value_or(""), textOf(item, "md5").value_or("")});
+        out.entries.push_back({std::move(*path), std::move(*name), std::move(*md5)});
     }
     return out;
 }
 
-// The entries of a manifest text; nothing when it does not decode or has no `listdata` list.
-std::optional<std::vector<UpdateFileEntry>> decodeManifest(const json* table) {
+// The `listdata` of a manifest; nothing when it does not decode or has no `listdata` list.
+std::optional<DecodedList> decodeManifest(const json* table) {
     if (!table || !table->is_object()) {
         return std::nullopt;
     }
@@ -90,6 +105,18 @@ bool within(const fs::path& inner, const fs::path& outer) {
 }
 
 } // namespace
+
+namespace {
+std::atomic<uint64_t> g_fileSizeCap{uint64_t{64} << 20};
+} // namespace
+
+void ManifestUpdater::setFileSizeCap(uint64_t bytes) {
+    g_fileSizeCap = bytes;
+}
+
+uint64_t ManifestUpdater::fileSizeCap() {
+    return g_fileSizeCap;
+}
 
 ManifestUpdater::ManifestUpdater(Copy copy, std::string newfileurl, std::string savepath, std::string curfile,
                                  std::string downUrl)
@@ -150,7 +177,14 @@ void ManifestUpdater::start(std::weak_ptr<engine::Node> listener, Sink sink) {
     auto self = shared_from_this();
     onHttpJsionTable(_newfileurl, "GET", "", [self](const json* table, const std::string* text) {
         const auto server = decodeManifest(table);
-        self->onServerManifest(text, server.has_value(), server.value_or(std::vector<UpdateFileEntry>{}));
+        if (server && !server->whole) {
+            // A manifest with elements that are no entries is damaged, not short: read as a shorter
+            // list it would delete the files it no longer seems to list.
+            self->damaged("the server's manifest has entries that do not decode");
+            return;
+        }
+        self->onServerManifest(text, server.has_value(),
+                               server ? server->entries : std::vector<UpdateFileEntry>{});
     });
 }
 
@@ -170,7 +204,7 @@ void ManifestUpdater::onServerManifest(const std::string* text, bool decoded,
     for (const auto& entry : server) {
         if (!entryInside(entry)) {
             print{"manifest entry refused, it leaves its package folder:", entry.path + entry.name};
-            fail("The download information is damaged!");
+            fail(kDamaged);
             return;
         }
     }
@@ -181,8 +215,16 @@ void ManifestUpdater::onServerManifest(const std::string* text, bool decoded,
     if (!localText.empty()) {
         const json parsed = json::parse(localText, nullptr, false);
         if (!parsed.is_discarded()) {
-            local = decodeManifest(&parsed).value_or(std::vector<UpdateFileEntry>{});
+            if (auto localList = decodeManifest(&parsed)) {
+                local = std::move(localList->entries);
+            }
         }
+    }
+
+    // A manifest that lists no file at all would empty an installed package: taken for a damaged one.
+    if (server.empty() && !local.empty()) {
+        damaged("the server's manifest would delete every file of the package");
+        return;
     }
 
     // Files no longer listed by the server go first.
@@ -248,6 +290,15 @@ bool ManifestUpdater::finish() {
     return listenerAlive();
 }
 
+void ManifestUpdater::damaged(const std::string& why) {
+    if (!listenerAlive()) {
+        print{"manifest update stopped: its listener is gone"};
+        return;
+    }
+    print{"manifest refused:", why};
+    fail(kDamaged);
+}
+
 void ManifestUpdater::fail(const std::string& message) {
     ended_ = true;
     if (listenerAlive() && sink_.result) {
@@ -274,7 +325,7 @@ std::string ManifestUpdater::targetOf(size_t index) const {
 // Starts files in manifest order until kParallel are in flight, or finishes once every file is in place.
 void ManifestUpdater::UpdateFile() {
     if (!started_ || _downIndex < 1 || _downList.empty()) {
-        fail("The download information is damaged!");
+        fail(kDamaged);
         return;
     }
     if (ended_) {
@@ -289,7 +340,7 @@ void ManifestUpdater::UpdateFile() {
         return;
     }
     if (_downIndex > total + 1) {
-        fail("The download information is damaged!");
+        fail(kDamaged);
         return;
     }
     while (inFlight_.size() < static_cast<size_t>(kParallel) && nextFetch_ < _downList.size()) {
@@ -321,16 +372,19 @@ void ManifestUpdater::fetch(size_t index) {
     std::error_code ec;
     fs::remove(folder + unverified, ec);
     auto self = shared_from_this();
-    native::downFileAsync(url, unverified, folder, [self, index](int code, const native::CallbackValue& value) {
-        int sub = 0;
-        std::string path;
-        if (const auto* n = std::get_if<int64_t>(&value)) {
-            sub = static_cast<int>(*n);
-        } else if (const auto* s = std::get_if<std::string>(&value)) {
-            path = *s;
-        }
-        self->onDownload(index, code, sub, path);
-    });
+    native::downFileAsync(
+        url, unverified, folder,
+        [self, index](int code, const native::CallbackValue& value) {
+            int sub = 0;
+            std::string path;
+            if (const auto* n = std::get_if<int64_t>(&value)) {
+                sub = static_cast<int>(*n);
+            } else if (const auto* s = std::get_if<std::string>(&value)) {
+                path = *s;
+            }
+            self->onDownload(index, code, sub, path);
+        },
+        fileSizeCap());
 }
 
 void ManifestUpdater::onDownload(size_t index, int code, int subCode, const std::string& unverifiedPath) {

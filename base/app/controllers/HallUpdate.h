@@ -2,6 +2,7 @@
 
 #include "engine/Node.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,7 +43,8 @@ struct UpdateFileEntry {
 // Every entry of the server's manifest is checked before anything is deleted or fetched: its path and
 // name must be relative, without "..", drive or backslash, and the file must land inside the package
 // folder (the folder holding the "res/" folder of the local manifest); one unsafe entry fails the
-// update. A fetched file is downloaded under a temporary name and installed only when its MD5 matches
+// update. So does a manifest with an element that does not decode as an entry, and one that lists no
+// file while the local manifest lists some (it would delete the whole package). A fetched file is downloaded under a temporary name and installed only when its MD5 matches
 // its manifest entry; a mismatch is a failed download of that file, retried like a time-out. The local
 // manifest is written (atomically) only after the last file.
 //
@@ -55,6 +57,10 @@ public:
     // The sub-code of a failed file whose content did not match its manifest digest.
     static constexpr int kDigestMismatch = 1002;
     static constexpr int kRetries = 3;
+    // The largest file of a package the updater takes (default 64 MiB): a mirror that sends more for a
+    // file fails that file, so it cannot fill the disk.
+    static void setFileSizeCap(uint64_t bytes);
+    static uint64_t fileSizeCap();
     // The only sub-code of the native downloader that is retried: a time-out or stalled transfer.
     static constexpr int kRetriedSubCode = 28;
     // Files in flight at once.
@@ -114,6 +120,8 @@ private:
     void retryOrFail(size_t index, int code, int subCode);
     bool finish();
     void fail(const std::string& message);
+    // Fails as damaged download information, with the reason in the log.
+    void damaged(const std::string& why);
     // Runs fn as the listener's next action.
     void schedule(std::function<void()> fn);
     bool listenerAlive() const;

@@ -56,16 +56,30 @@ std::optional<double> Version::number(const engine::PlistValue& value) {
     return std::nullopt;
 }
 
+std::optional<int64_t> Version::asVersion(std::optional<double> value) {
+    if (!value || !std::isfinite(*value) || *value < 0 || *value > static_cast<double>(kMaxVersion) ||
+        std::floor(*value) != *value) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(*value);
+}
+
+std::optional<double> Version::stored(const std::string& key) const {
+    const auto v = asVersion(get(key));
+    return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+}
+
 void Version::raise(const std::string& key, const engine::PlistValue& version, const std::string& logTitle) {
     print{logTitle, valueText(version)};
-    const auto incoming = number(version);
+    const auto incoming = asVersion(version);
     if (!incoming) {
-        // Not a version at all: nothing is stored, so the file never holds a value it cannot compare.
-        print{logTitle, "ignored: not a number"};
+        // Not a version at all: nothing is stored, so the file never holds a value it cannot compare
+        // or that no later version could pass.
+        print{logTitle, "ignored: not a version"};
         return;
     }
-    const auto stored = number(get(key));
-    if (stored && *stored > *incoming) {
+    const auto current = stored(key);
+    if (current && *current > static_cast<double>(*incoming)) {
         return;
     }
     info_[key] = version;
@@ -86,7 +100,7 @@ void Version::setGameVersion(const engine::PlistValue& version, int kind) {
 
 double Version::getGameVersion(int kind) const {
     print{"getGameVersion>>>>", kind};
-    return number(get("res_game_" + std::to_string(kind))).value_or(0);
+    return stored("res_game_" + std::to_string(kind)).value_or(0);
 }
 
 bool Version::save() const {

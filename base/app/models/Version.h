@@ -2,6 +2,7 @@
 
 #include "engine/PlistValue.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,9 @@ namespace base {
 
 // The installed package versions and the channel id, kept in "version.plist" in the writable folder.
 // Versions only go up: a setter never replaces a stored version by a lower one. Versions are stored as
-// given (a number or a numeric text) and compared as numbers.
+// given (a number or a numeric text) and compared as numbers. A version is a whole number from 0 to
+// kMaxVersion: a setter ignores anything else, and a stored value that is none reads as absent (and is
+// replaced by the next real version).
 class Version {
 public:
     // Reads the writable "version.plist", or the installed copy through the search paths when the
@@ -34,9 +37,9 @@ public:
 
     void setBaseVersion(const engine::PlistValue& version);
     // Nothing when absent.
-    std::optional<double> getBaseVersion() const { return number(get("res_base")); }
+    std::optional<double> getBaseVersion() const { return stored("res_base"); }
     void setClientVersion(const engine::PlistValue& version);
-    std::optional<double> getClientVersion() const { return number(get("res_client")); }
+    std::optional<double> getClientVersion() const { return stored("res_client"); }
     void setGameVersion(const engine::PlistValue& version, int kind);
     // 0 when absent.
     double getGameVersion(int kind) const;
@@ -50,8 +53,15 @@ public:
     // A stored value as a number: an integer, a real, or a text holding a number.
     static std::optional<double> number(const engine::PlistValue& value);
 
+    static constexpr int64_t kMaxVersion = 2147483647;
+    // A number as a version: a whole number from 0 to kMaxVersion, or nothing.
+    static std::optional<int64_t> asVersion(std::optional<double> value);
+    static std::optional<int64_t> asVersion(const engine::PlistValue& value) { return asVersion(number(value)); }
+
 private:
     engine::PlistValue get(const std::string& key) const;
+    // The stored version of the key, or nothing when it is absent or no version.
+    std::optional<double> stored(const std::string& key) const;
     // The rule shared by the version setters.
     void raise(const std::string& key, const engine::PlistValue& version, const std::string& logTitle);
 

@@ -6,11 +6,14 @@
 #include "base/app/MyApp.h"
 #include "base/app/controllers/GameloadRes.h"
 #include "base/app/models/AppDF.h"
+#include "base/app/models/Version.h"
 #include "base/app/views/layer/other/QueryDialog.h"
 #include "base/app/views/layer/other/Toast.h"
+#include "base/external/ExternalFunLayout.h"
 #include "base/logger.h"
 #include "base/main.h"
 #include "engine/Actions.h"
+#include "engine/ArmatureDataManager.h"
 #include "engine/AudioEngine.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -47,6 +50,7 @@ using nlohmann::json;
 
 constexpr const char* kModuleName = "base.app.views.MainScene";
 constexpr const char* kLogonScene = "plaza.views.LogonScene";
+constexpr const char* kLogonArmature = "Armature/plazz/denglujiemian/denglujiemian.ExportJson";
 
 TargetPlatform platform() {
     return engine::Director::getInstance().getTargetPlatform();
@@ -147,12 +151,21 @@ std::string lower(std::string text) {
     return text;
 }
 
+// A version of the start-up reply: a whole number in the version store's range, or nothing. A value
+// that is none (a fraction, a negative, 1e308) is left out with a log line, so no update runs for it and
+// nothing stores it.
+std::optional<double> versionFrom(const json& value, const char* what) {
+    const auto n = numberOf(value);
+    const auto v = Version::asVersion(n);
+    if (n && !v) {
+        print{std::string(what) + " is no version, ignored:", value.dump()};
+    }
+    return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+}
+
 // A version as the version store keeps it: a whole number as an integer.
 engine::PlistValue versionValue(double version) {
-    if (std::floor(version) == version && std::abs(version) < 9.0e15) {
-        return engine::PlistValue(static_cast<int64_t>(version));
-    }
-    return engine::PlistValue(version);
+    return engine::PlistValue(static_cast<int64_t>(version));
 }
 
 } // namespace
@@ -304,7 +317,6 @@ bool MainScene::channelName(std::function<void(const std::optional<std::string>&
         const auto result = host::callStatic(appdf().BRIDGE_ANDROID_CLASS, "channelName", {handler}, "(I)V");
         if (!result.ok) {
             print{"call channelName fail", result.code};
-            host::Callbacks::instance().release(handler.id);
             return false;
         }
         return true;
@@ -316,7 +328,6 @@ bool MainScene::channelName(std::function<void(const std::optional<std::string>&
             host::callClass(host::kIosLaunchClass, "channelName", host::Dict{{"functionId", handler}});
         if (!result.ok) {
             print{"call channelName fail", result.code};
-            host::Callbacks::instance().release(handler.id);
             return false;
         }
         return true;
@@ -477,7 +488,8 @@ void MainScene::initGameList(const json& list) {
             continue;
         }
         item.KindVersion = memberText(entry, "ClientVersion").value_or("");
-        item.ServerResVersion = memberNumber(entry, "ResVersion").value_or(0);
+        item.ServerResVersion =
+            versionFrom(entry.contains("ResVersion") ? entry["ResVersion"] : json(), "ResVersion").value_or(0);
         // Set to "download" and then replaced by the module prefix's first word; read by nothing.
         item.Type = item.KindName.substr(0, item.KindName.find('.'));
         item.Active = engine::FileUtils::getInstance().isDirectoryExist(writable + item.Module);
@@ -546,6 +558,37 @@ void MainScene::updateApp() {
     }
     files.removeFile(writable + "version.plist");
     engine::openURL(memberText(myApp().serverConfig(), "pack_downloadUrl").value_or(""));
+}
+
+void MainScene::cachePublicRes() {
+    try {
+        engine::ArmatureDataManager::getInstance().addArmatureFileInfo(kLogonArmature);
+        addLogonLoadingArm(shared_from_this());
+    } catch (const std::exception& e) {
+        print{"cachePublicRes:", e.what()};
+    }
+}
+
+void MainScene::onInstallChannel(const std::string& text) {
+    const json record = json::parse(text, nullptr, false);
+    if (const auto code = memberText(record, "channelCode")) {
+        appdf().channelCode = *code;
+    }
+}
+
+void MainScene::onInstallBindData(const std::string& text) {
+    const json record = json::parse(text, nullptr, false);
+    const auto bindText = memberText(record, "bindData");
+    if (!bindText) {
+        return;
+    }
+    const json bind = json::parse(*bindText, nullptr, false);
+    // The logon commands carry the spreader's game id as a dword.
+    if (const auto id = wholeWithin(memberNumber(bind, "g"), 0, 0xFFFFFFFFLL)) {
+        appdf().spreadgameid = *id;
+    } else if (bind.is_object() && bind.contains("g")) {
+        print{"install attribution: the spreader id is out of range"};
+    }
 }
 
 // Defined for the edition and called by nothing: fetches the installation package named by `apkUrl`
@@ -620,8 +663,8 @@ void MainScene::initUpdate(const json& baseVersion, const json& clientVersion) {
     const auto version = myApp().getVersionMgr();
     const double oldBase = version->getBaseVersion().value_or(appdf().BASE_C_VERSION);
     const double oldClient = version->getClientVersion().value_or(appdf().CLIENT_C_VERSION);
-    _newBaseVersion = numberOf(baseVersion);
-    _newClientVersion = numberOf(clientVersion);
+    _newBaseVersion = versionFrom(baseVersion, "baseversion");
+    _newClientVersion = versionFrom(clientVersion, "resversion");
 
     const std::string writable = engine::FileUtils::getInstance().getWritablePath();
     auto item = [&](bool isBase) {

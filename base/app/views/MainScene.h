@@ -58,6 +58,14 @@ public:
     void httpNewVersionCallBack(bool good, const std::string& message);
     void showRequestFailed();
     void downloadApkAndInstall();
+    // Defined and called by nothing: loads the logon armature and puts up the toolkit's logon backdrop
+    // on the scene; a failure is ignored.
+    void cachePublicRes();
+    // Install-attribution texts, which nothing registers: a JSON text whose channelCode becomes
+    // channelCode of appdf, and one whose bindData (itself a JSON text) gives spreadgameid of appdf from
+    // its key g. Anything else changes nothing.
+    static void onInstallChannel(const std::string& text);
+    static void onInstallBindData(const std::string& text);
 
     // Update queue, progress display and the way out.
     void initUpdate(const nlohmann::json& baseVersion, const nlohmann::json& clientVersion);

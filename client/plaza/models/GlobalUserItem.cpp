@@ -109,6 +109,7 @@ void GlobalUserItemTable::reSetData() {
     fresh.onlyShowLand = onlyShowLand;
     fresh.safeChannle = safeChannle;
     fresh.tb_gameType = std::move(tb_gameType);
+    fresh.URLconfig = URLconfig;
     fresh.reconnectCount = reconnectCount;
     fresh.isGameOffLine = isGameOffLine;
     fresh.isAbnormal = isAbnormal;
@@ -166,6 +167,7 @@ void GlobalUserItemTable::resetAccount() {
     fresh.onlyShowLand = onlyShowLand;
     fresh.safeChannle = safeChannle;
     fresh.tb_gameType = std::move(tb_gameType);
+    fresh.URLconfig = URLconfig;
     fresh.bHasLogon = bHasLogon;
     fresh.curClientVer = std::move(curClientVer);
     fresh.indownapk = indownapk;

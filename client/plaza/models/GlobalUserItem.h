@@ -157,6 +157,8 @@ struct GlobalUserItemTable {
     bool onlyShowLand = false;
     bool safeChannle = false;
     std::shared_ptr<nlohmann::json> tb_gameType;
+    // Addresses of the edition's pages (downurl: the download page); nothing in this edition sets them.
+    std::shared_ptr<nlohmann::json> URLconfig;
     int reconnectCount = 0;
     bool isGameOffLine = false;
     bool isAbnormal = false;

@@ -3,14 +3,18 @@
 #include "base/NumberText.h"
 #include "base/main.h"
 #include "client/plaza/models/GlobalUserItem.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Label.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -312,6 +316,27 @@ std::vector<std::string> tab_cutText(const std::string& text, size_t* byteLength
 
 size_t stringCount(const std::optional<std::string>& text) {
     return text ? tab_cutText(*text).size() : 0;
+}
+
+EllipsisConfig getConfig(const std::string& fontFile, double size) {
+    const auto width = [&](const char* sample) {
+        return static_cast<double>(
+            engine::Label::createWithTTF(sample, fontFile, static_cast<float>(size))->getContentSize().width);
+    };
+    EllipsisConfig config;
+    config.upperEnSize = width("A");
+    config.cnSize = width("网");
+    config.lowerEnSize = width("a");
+    config.numSize = width("2");
+    return config;
+}
+
+long long getRand(long long low, long long high) {
+    std::string digits = std::to_string(engine::Clock::instance().epochSeconds());
+    std::reverse(digits.begin(), digits.end());
+    auto& random = engine::Random::getInstance();
+    random.seed(std::stoull(digits));
+    return random.integer(low, high);
 }
 
 std::string getLevelDescribe(double score) {

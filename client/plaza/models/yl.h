@@ -124,6 +124,11 @@ YL& yl();
 std::string formatNumberThousands(double n, bool keepRaw = false, const std::string& separator = ",");
 std::string EllipsisByConfig(const std::string& text, double maxWidth,
                              const std::optional<EllipsisConfig>& config);
+// The widths of "A", "网", "a" and "2" rendered as labels in the font file at the size.
+EllipsisConfig getConfig(const std::string& fontFile, double size);
+// Seeds the shared random generator with the decimal text of the current time in seconds read
+// backwards, then gives a whole number from low to high inclusive.
+long long getRand(long long low, long long high);
 using base::mod;
 using base::stringEllipsis;
 double rShiftOp(double a, double n);

@@ -12,7 +12,7 @@ void registerHallModules() {
     base::ModuleInfo hall;
     hall.name = HallScene::kModuleName;
     // The module body loads the toolkit parts the hall uses (the head module registers the native
-    // callbacks that heads need) and the marquee.
+    // callbacks that heads need), the marquee and the rich-text label.
     hall.load = [] {
         auto& modules = base::ModuleRegistry::instance();
         const std::string external = base::appdf().EXTERNAL_SRC;
@@ -22,6 +22,8 @@ void registerHallModules() {
             }
         }
         modules.require(clientModule(screens::BroadcastLayer));
+        // The rich-text label: loaded with the hall, though nothing of the hall makes one.
+        modules.require(clientModule("plaza.views.layer.other.RichLabel"));
     };
     hall.createView = [](base::AppBase& app, const std::string& name) -> std::shared_ptr<base::ViewBase> {
         return base::ViewBase::make<HallScene>(app, name);

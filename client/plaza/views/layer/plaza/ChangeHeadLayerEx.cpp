@@ -23,9 +23,7 @@ namespace client {
 ChangeHeadLayer::Ptr ChangeHeadLayer::create(const std::shared_ptr<UserInfoLayer>& profile) {
     auto layer = std::make_shared<ChangeHeadLayer>();
     layer->_scene = profile;
-    layer->setContentSize({1334, 750});
-    layer->setColor({0, 0, 0});
-    layer->setOpacity(180);
+    plaza::dim(*layer, 180);
     if (!layer->build()) {
         return nullptr;
     }

@@ -36,9 +36,7 @@ void onFade(const std::shared_ptr<engine::Node>& node, std::function<void()> act
 FirstgameLayer::Ptr FirstgameLayer::create(const std::shared_ptr<engine::Node>& owner) {
     auto layer = std::make_shared<FirstgameLayer>();
     layer->_scene = owner;
-    layer->setContentSize({1334, 750});
-    layer->setColor({0, 0, 0});
-    layer->setOpacity(125);
+    plaza::dim(*layer, 125);
     if (!layer->build()) {
         return nullptr;
     }

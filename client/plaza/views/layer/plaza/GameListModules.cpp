@@ -75,6 +75,10 @@ public:
             hall->showPopWait(std::nullopt, kind);
         }
     }
+    double getJackPotNum() const override {
+        auto hall = hall_.lock();
+        return hall ? hall->getJackPotNum() : 0;
+    }
     void dismissPopWait() override {
         if (auto hall = hall_.lock()) {
             hall->dismissPopWait();

@@ -46,6 +46,8 @@ public:
     // The hall's counted waiting popup.
     virtual void showPopWait(std::optional<int> kind = std::nullopt) = 0;
     virtual void dismissPopWait() = 0;
+    // The jackpot the game list's jackpot number shows (0 in this edition).
+    virtual double getJackPotNum() const { return 0; }
 };
 
 } // namespace client

@@ -36,9 +36,7 @@ std::string withoutBlanks(std::string text) {
 ModifyNickNameLayer::Ptr ModifyNickNameLayer::create(const std::shared_ptr<UserInfoLayer>& profile) {
     auto layer = std::make_shared<ModifyNickNameLayer>();
     layer->parentscene = profile;
-    layer->setContentSize({1334, 750});
-    layer->setColor({0, 0, 0});
-    layer->setOpacity(180);
+    plaza::dim(*layer, 180);
     if (!layer->build()) {
         return nullptr;
     }

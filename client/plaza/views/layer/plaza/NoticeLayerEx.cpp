@@ -57,9 +57,7 @@ Json fileForm(const Json& mails) {
 NoticeLayer::Ptr NoticeLayer::create(const std::shared_ptr<HallScene>& hall) {
     auto layer = std::make_shared<NoticeLayer>();
     layer->scene = hall;
-    layer->setContentSize(engine::Director::getInstance().getVisibleSize());
-    layer->setColor({0, 0, 0});
-    layer->setOpacity(180);
+    plaza::dim(*layer, 180);
     if (!layer->build()) {
         return nullptr;
     }

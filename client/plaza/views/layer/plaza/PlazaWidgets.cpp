@@ -4,6 +4,7 @@
 #include "client/plaza/models/yl.h"
 #include "engine/Button.h"
 #include "engine/Label.h"
+#include "engine/Scene.h"
 #include "engine/Text.h"
 #include "engine/TextAtlas.h"
 #include "engine/TextField.h"
@@ -80,6 +81,12 @@ std::string textOf(const std::shared_ptr<engine::Node>& node) {
         return b->getTitleText();
     }
     return {};
+}
+
+void dim(engine::LayerColor& layer, uint8_t alpha) {
+    layer.setContentSize({1334, 750});
+    layer.setColor({0, 0, 0});
+    layer.setOpacity(alpha);
 }
 
 void show(const std::shared_ptr<engine::Node>& node, bool visible) {

@@ -5,12 +5,14 @@
 
 #include "engine/EditBox.h"
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
 namespace engine {
+class LayerColor;
 class Node;
 class Widget;
 } // namespace engine
@@ -32,6 +34,9 @@ std::shared_ptr<engine::Node> child(const std::shared_ptr<engine::Node>& node,
 // The text of a Text, Label, TextAtlas or Button title; setText writes it. Nothing for other nodes.
 void setText(const std::shared_ptr<engine::Node>& node, const std::string& text);
 std::string textOf(const std::shared_ptr<engine::Node>& node);
+
+// Makes the layer the popups' shade: black at the alpha, of the design size 1334 x 750.
+void dim(engine::LayerColor& layer, uint8_t alpha);
 
 // Shows or hides the node when there is one.
 void show(const std::shared_ptr<engine::Node>& node, bool visible);

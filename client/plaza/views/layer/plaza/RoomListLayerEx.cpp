@@ -332,6 +332,14 @@ void RoomListLayer::loadGame(const Entry& entry, const std::shared_ptr<engine::N
         updateGame(entry, tile);
         return;
     }
+    // A current version on record whose package is not in the writable folder (the installation records
+    // the versions of the games it names at its first start) is no game to play: it is fetched like a
+    // new one.
+    if (!kind || !engine::FileUtils::getInstance().isDirectoryExist(base::appdf().gamepath +
+                                                                   std::to_string(*kind) + "/")) {
+        downloadGame(entry, tile);
+        return;
+    }
     ready(entry);
 }
 
@@ -373,7 +381,9 @@ void RoomListLayer::showStartMask(int kind, const std::shared_ptr<engine::Node>&
     auto label = std::dynamic_pointer_cast<engine::Label>(maskPart(mask, kMaskLabel));
     auto arrow = maskPart(mask, kMaskArrow);
     if (label) {
+        // The label is built hidden: a starting download shows its "0%".
         label->setString("0%");
+        label->setVisible(true);
     }
     if (arrow) {
         arrow->setVisible(false);

@@ -20,7 +20,9 @@ class Version;
 
 namespace engine {
 class Label;
+class PageView;
 class ProgressTimer;
+class Sprite;
 } // namespace engine
 
 namespace client {
@@ -94,6 +96,54 @@ public:
     void dismissPopWait();
     void onStartGame(int roomIndex);
     void updateEnterGameInfo(const Entry& entry);
+
+    // The jackpot number of kind 119 (fruitslot): rolling digits of the hall's jackpot divided by 1000
+    // and cut toward zero to two decimals, strip spacing 27.5, tagged kJackpotTag; nothing for another
+    // kind. The table is not read.
+    std::shared_ptr<engine::Node> iconSpecilCreate(int kind, const nlohmann::json& table);
+    // Adds that number to the tile, hidden, at scale 0.8 near its centre, unless the tile has a child
+    // tagged kJackpotTag already.
+    void iconSpecilAdd(int kind, const nlohmann::json& table, const std::shared_ptr<engine::Node>& tile);
+    void iconSpecilUpdate() {}
+    // With onlyShowLand of GlobalUserItem: the list view hidden and the room view of kind 100 (land) as
+    // the hall panel's child "landnode" at height 53; otherwise the list view shown and "landnode"
+    // removed. No game of kind 100 exists in this edition, so the room view is the room strip layer.
+    void onlyshow100();
+
+    // ---- The cycling page view (nothing creates it) ---------------------------------------------------
+    // A page view of the download, copy and agent pages with a row of page dots; the next page follows
+    // 0, 1, 2, 0.
+    void initCyclePageview();
+    void addPageItem(const std::shared_ptr<engine::Node>& page);
+    // One dot per page ("plaza/plazz/pointl.png"), 20 apart for one page, else 30, under the view.
+    void initPagePoint();
+    // The dot of the page shows "plaza/plazz/pointh.png", the others "plaza/plazz/pointl.png".
+    void selectPageBall(long index);
+    void playNextPage();
+    // Pages cloned from the share templates; nothing when there is no template.
+    // The download page: its button opens downurl of URLconfig in GlobalUserItem.
+    std::shared_ptr<engine::Node> clone_toDownGameWeb();
+    // The copy page, with the armature "datingdonghua_fenxiangyingdajiang".
+    std::shared_ptr<engine::Node> clone_copyLayer();
+    void add_copyLayer();
+    // The agent page, with four looping skeleton animations from "plaza/Aram/angent/" (or
+    // "plaza/Aram/angent_%d/" with the configuration's agentIconType).
+    std::shared_ptr<engine::Node> clone_AngentLayer();
+    void addShareAgent();
+    // The customer-service page with the looping "plaza/Aram/KeFuContact/zaixiankf.csb".
+    void add_kefuContactLayer();
+
+    // The templates of those pages and the list view that onlyshow100 hides; nothing sets them.
+    struct ShareTemplates {
+        std::shared_ptr<engine::Node> downGameWeb;
+        std::shared_ptr<engine::Node> copyLayer;
+        std::shared_ptr<engine::Node> agentLayer;
+        std::shared_ptr<engine::Node> kefuContact;
+    };
+    ShareTemplates shareTemplates;
+    std::shared_ptr<engine::Node> m_listView;
+    std::shared_ptr<engine::PageView> m_pageView;
+    std::vector<std::shared_ptr<engine::Sprite>> m_pagePoints;
 
     // ---- Download marks and update state (process-wide) ----------------------------------------------
     // Marks a kind as downloading or updating in GlobalUserItem's tabDownloadList.
