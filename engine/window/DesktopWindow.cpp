@@ -31,6 +31,11 @@ void fittedSize(int& width, int& height) {
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The picture is drawn in software: the window's surface is copied to the display as it is.
+    // Without this SDL would put a graphics driver behind the surface, which loads the GL
+    // libraries and their worker threads for nothing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log(LogLevel::Error, std::string("no window: the display cannot be opened: ") + SDL_GetError());
         return nullptr;

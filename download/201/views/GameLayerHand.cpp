@@ -172,7 +172,7 @@ void GameLayer::onSubWaitStart(native::CCmd_Data& packet) {
         v->OnResetView();
     }
     if (hasCountdown && count > 1) {
-        showWaitToast(static_cast<int>(std::min<uint32_t>(seconds, 3600)));
+        showWaitToast(static_cast<int>(seconds));
     }
     m_cbPlayStatus.fill(tp201::PLAYER_FREE);
     if (v) {
