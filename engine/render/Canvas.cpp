@@ -79,32 +79,44 @@ struct Shade {
     }
 };
 
+// Pixels as 32-bit words: R in the lowest byte, A in the highest (the byte order of the picture on a
+// little-endian machine, read and written with memcpy).
+inline uint32_t loadPixel(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void storePixel(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+// Two channels at once (in bits 0-7 and 16-23) times f / 255, rounded as div255.
+inline uint32_t scaleLanes(uint32_t lanes, uint32_t f) {
+    const uint32_t x = lanes * f + 0x00800080;
+    return ((x + ((x >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+}
+
 // Source over destination, both premultiplied (so no channel can pass 255).
+inline uint32_t over(uint32_t src, uint32_t dst) {
+    const uint32_t inv = 255 - (src >> 24);
+    return src + (scaleLanes(dst & 0x00FF00FF, inv) | (scaleLanes((dst >> 8) & 0x00FF00FF, inv) << 8));
+}
+
 inline void blendPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const uint32_t src = r | (g << 8) | (b << 16) | (a << 24);
     if (a == 255) {
-        d[0] = static_cast<uint8_t>(r);
-        d[1] = static_cast<uint8_t>(g);
-        d[2] = static_cast<uint8_t>(b);
-        d[3] = 255;
-        return;
+        storePixel(d, src);
+    } else if (src != 0) {
+        storePixel(d, over(src, loadPixel(d)));
     }
-    if (a == 0) {
-        if ((r | g | b) == 0) {
-            return;
-        }
-    }
-    const uint32_t inv = 255 - a;
-    d[0] = static_cast<uint8_t>(r + div255(d[0] * inv));
-    d[1] = static_cast<uint8_t>(g + div255(d[1] * inv));
-    d[2] = static_cast<uint8_t>(b + div255(d[2] * inv));
-    d[3] = static_cast<uint8_t>(a + div255(d[3] * inv));
 }
 
 inline void blendTexel(uint8_t* d, const uint8_t* t) {
-    if (t[3] == 255) {
-        std::memcpy(d, t, 4);
-    } else if (t[3] != 0 || (t[0] | t[1] | t[2]) != 0) {
-        blendPixel(d, t[0], t[1], t[2], t[3]);
+    const uint32_t src = loadPixel(t);
+    if ((src >> 24) == 255) {
+        storePixel(d, src);
+    } else if (src != 0) {
+        storePixel(d, over(src, loadPixel(d)));
     }
 }
 
@@ -157,7 +169,7 @@ void Canvas::resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
-    full_ = Clip{{0, 0, width_, height_}, nullptr, false};
+    full_ = Clip{{0, 0, width_, height_}, nullptr, false, {}};
     clips_.clear();
     maskPool_.clear();
     masksInUse_ = 0;
@@ -183,9 +195,21 @@ void Canvas::clear(Color4B color) {
     for (size_t i = 0; i < pixels_.size(); i += 4) {
         std::memcpy(&pixels_[i], px, 4);
     }
+    dropClips();
+}
+
+void Canvas::dropClips() {
+    for (const Clip& c : clips_) {
+        if (c.ownsMask) {
+            zeroMask(c);
+        }
+    }
+    if (stencil_) {
+        zeroMask(Clip{{}, stencil_->data(), true, stencilBounds_});
+        stencil_ = nullptr;
+    }
     clips_.clear();
     masksInUse_ = 0;
-    stencil_ = nullptr;
 }
 
 void Canvas::load(const Image& image) {
@@ -212,9 +236,11 @@ std::shared_ptr<Image> Canvas::toImage() const {
 
 void Canvas::pushClipRect(const PixelRect& rect) {
     const Clip& current = clip();
-    clips_.push_back(Clip{current.rect.intersect(rect), current.mask, false});
+    clips_.push_back(Clip{current.rect.intersect(rect), current.mask, false, {}});
 }
 
+// Masks in the pool are all zero while no clip uses them: a stencil marks only what it draws, and the
+// part a clip wrote is zeroed again when the clip goes, so no stencil has to clear the whole picture.
 void Canvas::beginStencil(float alphaThreshold) {
     if (stencil_) {
         return; // stencils do not nest inside a stencil being drawn
@@ -223,11 +249,7 @@ void Canvas::beginStencil(float alphaThreshold) {
         maskPool_.push_back(std::make_unique<std::vector<uint8_t>>());
     }
     std::vector<uint8_t>& mask = *maskPool_[masksInUse_];
-    mask.resize(static_cast<size_t>(width_) * height_);
-    const PixelRect r = clip().rect;
-    for (int y = r.y0; y < r.y1; ++y) {
-        std::memset(&mask[static_cast<size_t>(y) * width_ + r.x0], 0, static_cast<size_t>(r.x1 - r.x0));
-    }
+    mask.resize(static_cast<size_t>(width_) * height_, 0);
     stencil_ = &mask;
     stencilThreshold_ = alphaThreshold;
     stencilBounds_ = {};
@@ -240,7 +262,8 @@ void Canvas::endStencil(bool inverted) {
     std::vector<uint8_t>& mask = *stencil_;
     stencil_ = nullptr;
     const Clip parent = clip();
-    const PixelRect r = parent.rect;
+    // Inverted, the whole clip may show; else only what was marked.
+    const PixelRect r = inverted ? parent.rect : stencilBounds_.intersect(parent.rect);
     for (int y = r.y0; y < r.y1; ++y) {
         const size_t row = static_cast<size_t>(y) * width_;
         for (int x = r.x0; x < r.x1; ++x) {
@@ -254,9 +277,19 @@ void Canvas::endStencil(bool inverted) {
             mask[row + x] = on ? 255 : 0;
         }
     }
-    const PixelRect bounds = inverted ? r : stencilBounds_.intersect(r);
-    clips_.push_back(Clip{bounds, mask.data(), true});
+    Clip c{r, mask.data(), true, {}};
+    // Marks lie within the stencil's bounds, inside the parent clip.
+    c.written = inverted ? parent.rect : stencilBounds_;
+    clips_.push_back(c);
     ++masksInUse_;
+}
+
+void Canvas::zeroMask(const Clip& c) {
+    auto* mask = const_cast<uint8_t*>(c.mask);
+    for (int y = c.written.y0; y < c.written.y1; ++y) {
+        std::memset(mask + static_cast<size_t>(y) * width_ + c.written.x0, 0,
+                    static_cast<size_t>(c.written.x1 - c.written.x0));
+    }
 }
 
 void Canvas::popClip() {
@@ -264,6 +297,7 @@ void Canvas::popClip() {
         return;
     }
     if (clips_.back().ownsMask && masksInUse_ > 0) {
+        zeroMask(clips_.back());
         --masksInUse_;
     }
     clips_.pop_back();
@@ -348,15 +382,12 @@ void Canvas::paintSolidSpan(int y, int x0, int x1, Color4B c) {
         }
         return;
     }
-    const uint32_t inv = 255 - c.a;
+    const uint32_t src = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a) << 24);
     for (int x = x0; x < x1; ++x, d += 4) {
         if (cl.mask && cl.mask[row + x] == 0) {
             continue;
         }
-        d[0] = static_cast<uint8_t>(c.r + div255(d[0] * inv));
-        d[1] = static_cast<uint8_t>(c.g + div255(d[1] * inv));
-        d[2] = static_cast<uint8_t>(c.b + div255(d[2] * inv));
-        d[3] = static_cast<uint8_t>(c.a + div255(d[3] * inv));
+        storePixel(d, over(src, loadPixel(d)));
     }
 }
 

@@ -93,6 +93,7 @@ private:
         PixelRect rect;
         const uint8_t* mask = nullptr; // null: the whole rectangle shows
         bool ownsMask = false;         // the mask was made for this clip (a stencil)
+        PixelRect written;             // the part of that mask it wrote
     };
     struct Span {
         int x0, x1;
@@ -103,6 +104,9 @@ private:
     static void polygonSpans(std::span<const Vec2> points, int y, std::vector<Span>& out);
     void paintSolidSpan(int y, int x0, int x1, Color4B premultiplied);
     void markSpan(int y, int x0, int x1);
+    void zeroMask(const Clip& c);
+    // Ends every clip and stencil, leaving the masks zero.
+    void dropClips();
 
     int width_ = 0;
     int height_ = 0;

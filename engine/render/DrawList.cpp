@@ -1,5 +1,8 @@
 #include "engine/render/DrawList.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine::render {
 
 void DrawList::clear() {
@@ -21,9 +24,67 @@ void DrawList::execute(Canvas& canvas) const {
     executeOver(canvas);
 }
 
+namespace {
+
+// Whether the pixels of an axis-aligned rectangle between two corners hold the whole picture.
+bool coversPicture(float x0, float y0, float x1, float y1, int width, int height) {
+    const PixelRect r = pixelsCovered(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    return r.x0 <= 0 && r.y0 <= 0 && r.x1 >= width && r.y1 >= height;
+}
+
+bool same(float a, float b) {
+    return std::abs(a - b) < 1e-3f;
+}
+
+} // namespace
+
+size_t DrawList::firstShown() const {
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const DrawCommand& c = commands[i];
+        switch (c.op) {
+        case DrawCommand::Op::ClipRect:
+        case DrawCommand::Op::BeginStencil:
+            ++depth;
+            break;
+        case DrawCommand::Op::PopClip:
+            --depth;
+            break;
+        case DrawCommand::Op::EndStencil:
+            break;
+        case DrawCommand::Op::Fill:
+            if (depth == 0 && c.color.a == 255 && c.count == 4) {
+                const Vec2* p = &points[c.first];
+                const bool rect = (same(p[0].x, p[1].x) && same(p[1].y, p[2].y) && same(p[2].x, p[3].x) &&
+                                   same(p[3].y, p[0].y)) ||
+                                  (same(p[0].y, p[1].y) && same(p[1].x, p[2].x) && same(p[2].y, p[3].y) &&
+                                   same(p[3].x, p[0].x));
+                if (rect && coversPicture(p[0].x, p[0].y, p[2].x, p[2].y, width, height)) {
+                    start = i;
+                }
+            }
+            break;
+        case DrawCommand::Op::Picture: {
+            const TexturedQuad& q = c.quad;
+            const bool square = (same(q.p1.y, q.p0.y) && same(q.p2.x, q.p0.x)) ||
+                                (same(q.p1.x, q.p0.x) && same(q.p2.y, q.p0.y));
+            if (depth == 0 && c.count == 0 && c.image->opaque && q.tint.a == 255 && square &&
+                q.clampX1 > q.clampX0 && q.clampY1 > q.clampY0 &&
+                coversPicture(q.p0.x, q.p0.y, q.p1.x + q.p2.x - q.p0.x, q.p1.y + q.p2.y - q.p0.y, width, height)) {
+                start = i;
+            }
+            break;
+        }
+        }
+    }
+    return start;
+}
+
 void DrawList::executeOver(Canvas& canvas) const {
     const std::span<const Vec2> all(points);
-    for (const DrawCommand& c : commands) {
+    for (size_t i = firstShown(); i < commands.size(); ++i) {
+        const DrawCommand& c = commands[i];
         const std::span<const Vec2> polygon = all.subspan(c.first, c.count);
         switch (c.op) {
         case DrawCommand::Op::Fill:

@@ -47,6 +47,9 @@ public:
     // canvas holds instead.
     void execute(Canvas& canvas) const;
     void executeOver(Canvas& canvas) const;
+    // The first command that can show: what comes before the last one that paints the whole picture
+    // opaque, outside any clip, is covered (a table drawn over the hall).
+    size_t firstShown() const;
 
     // ---- Building ----------------------------------------------------------------------------------
     void fill(std::span<const Vec2> polygon, Color4B premultiplied);

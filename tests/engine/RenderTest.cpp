@@ -129,6 +129,32 @@ TEST_F(RendererTest, RectangularStencilsClipExactly) {
     }
 }
 
+// A stencil's mask is gone with its clip: a later stencil, in the same frame or the next, clips by its
+// own shape only.
+TEST_F(RendererTest, AStencilLeavesNothingForTheNext) {
+    auto scene = sceneOf(120, 60);
+    auto clipAt = [&](Vec2 centre, bool inverted) {
+        auto dot = DrawNode::create();
+        dot->drawDot(centre, 15, {1, 1, 1, 1});
+        auto clip = ClippingNode::create(dot);
+        clip->setInverted(inverted);
+        clip->addChild(LayerColor::create({255, 0, 0, 120}, 120, 60));
+        return clip;
+    };
+    auto first = clipAt({30, 30}, false);
+    auto second = clipAt({90, 30}, true);
+    scene->addChild(first);
+    scene->addChild(second);
+    render::Renderer reused;
+    reused.renderFrame(120, 60);
+    first->getStencil()->setPosition(20, 5);
+    second->setInverted(false);
+    reused.renderFrame(120, 60);
+    render::Renderer fresh;
+    fresh.renderFrame(120, 60);
+    EXPECT_TRUE(reused.canvas().pixels() == fresh.canvas().pixels());
+}
+
 // What a clipping node shows without a stencil, or with a hidden one: nothing, or (inverted) all.
 TEST_F(RendererTest, ClippingWithoutAStencilShowsNothingOrAll) {
     struct Case {
@@ -251,6 +277,66 @@ TEST_F(RendererTest, DesignSizeStretchesOverThePicture) {
         EXPECT_EQ(rendertest::pixelAt(c, 0, h - 1), (Color4B{255, 255, 255, 255})) << w << "x" << h;
         EXPECT_EQ(rendertest::pixelAt(c, w - 1, 0), (Color4B{255, 0, 0, 255})) << w << "x" << h;
         EXPECT_EQ(rendertest::pixelAt(c, w * 3 / 4 - 2, h / 4 + 1), (Color4B{255, 255, 255, 255})) << w << "x" << h;
+    }
+}
+
+// What lies under something that paints the whole picture opaque is not drawn at all; anything less
+// (a see-through cover, a cover inside a clip, one that leaves an edge) hides nothing.
+TEST_F(RendererTest, WhatAWholeOpaqueCoverHidesIsNotDrawn) {
+    Pixels opaque(100, 60, {10, 120, 10, 255});
+    opaque.write(imagePath("felt.png"));
+    Pixels see(100, 60, {10, 120, 10, 200});
+    see.write(imagePath("see.png"));
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<Node>()> cover;
+        bool hides;
+    };
+    auto sprite = [&](const char* file, float scale) {
+        auto s = Sprite::create(imagePath(file));
+        s->setPosition(50, 30);
+        s->setScale(scale);
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"an opaque layer", [] { return LayerColor::create({0, 0, 80, 255}, 100, 60); }, true},
+        {"an opaque picture", [&] { return sprite("felt.png", 1); }, true},
+        {"an opaque picture, larger", [&] { return sprite("felt.png", 1.5f); }, true},
+        {"a see-through layer", [] { return LayerColor::create({0, 0, 80, 254}, 100, 60); }, false},
+        {"a see-through picture", [&] { return sprite("see.png", 1); }, false},
+        {"a layer short of an edge", [] { return LayerColor::create({0, 0, 80, 255}, 99, 60); }, false},
+        {"an opaque layer in a clip",
+         [] {
+             auto panel = Layout::create();
+             panel->setClippingEnabled(true);
+             panel->setContentSize({100, 60});
+             panel->addChild(LayerColor::create({0, 0, 80, 255}, 100, 60));
+             return panel;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        director().reset();
+        auto scene = sceneOf(100, 60);
+        for (int i = 0; i < 3; ++i) {
+            scene->addChild(LayerColor::create({200, 0, 0, 128}, 30.0f + i * 10, 30));
+        }
+        scene->addChild(c.cover());
+        render::Renderer renderer;
+        renderer.renderFrame(100, 60);
+        const render::DrawList& list = renderer.drawList();
+        EXPECT_EQ(list.firstShown() > 0, c.hides);
+        // Skipping what is hidden changes no pixel.
+        render::Canvas all;
+        all.resize(100, 60);
+        all.clear(list.background);
+        for (const auto& command : list.commands) {
+            render::DrawList one = list;
+            one.commands = {command};
+            one.executeOver(all);
+        }
+        EXPECT_TRUE(all.pixels() == renderer.canvas().pixels());
     }
 }
 
