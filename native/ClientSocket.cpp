@@ -357,8 +357,9 @@ private:
     bool writing_ = false;
     std::vector<uint8_t> pending_;    // to write next
     std::vector<uint8_t> writingNow_; // under way
-    // The write side shared with the main thread. The socket is closed only under this lock, so a send
-    // from the main thread never meets a closed (or reused) descriptor.
+    // The write side shared with the main thread. The main thread sends only while writable_, which
+    // shutdown clears under this lock before it closes the socket, so a send from the main thread never
+    // meets a closed (or reused) descriptor.
     std::mutex outMutex_;
     std::vector<uint8_t> outbox_; // guarded by outMutex_: queued for the network thread
     std::vector<uint8_t> direct_; // guarded by outMutex_: the frame the main thread sends itself
