@@ -2,10 +2,13 @@
 // of the player's network, the referrer binding, the commission claim (the store shows the money
 // move), and the lists with their own caches, searches, sources and paging.
 
-#include "base/external/ExternalFun.h"
 #include "client/plaza/views/layer/plaza/AgentsLayer.h"
+
+#include "base/external/ExternalFun.h"
 #include "engine/AudioEngine.h"
 #include "engine/EditBox.h"
+#include "engine/FileUtils.h"
+#include "engine/ImageView.h"
 #include "native/QrNode.h"
 #include "tests/client/ServiceScreensSupport.h"
 
@@ -22,7 +25,8 @@ class Referral : public ServiceHallTest {
 public:
     // A player whose referrer has that game id, made today, who brought in `revenue` (and ten times as
     // much turnover) on each of the days that many days ago.
-    localplatform::Account member(int64_t referrer, const std::vector<int>& daysAgo = {}, double revenue = 100) {
+    localplatform::Account member(int64_t referrer, const std::vector<int>& daysAgo = {},
+                                  double revenue = 100) {
         localplatform::AccountSpec spec;
         spec.account = "member-" + std::to_string(++members_) + "-" + std::to_string(userId());
         spec.password = "secret-member";
@@ -73,7 +77,8 @@ public:
     static std::string cell(const AgentsLayer& page, const std::string& name, long idx, int column) {
         const auto& table = page.findList(name)->recordTabView;
         auto row = table ? table->cellAtIndex(idx) : nullptr;
-        return row ? textOf(row->getChildByName("recorditem")->getChildByName("txt_" + std::to_string(column)))
+        return row ? textOf(
+                         row->getChildByName("recorditem")->getChildByName("txt_" + std::to_string(column)))
                    : "<no row>";
     }
 
@@ -182,7 +187,8 @@ TEST_F(Referral, AReferrerIsBoundOnceAndASecondBindingIsRefused) {
     press(*page, page->bindbtn);
     EXPECT_EQ(platform.accounts().find(userId())->spreaderGameId, referrer.gameId);
     EXPECT_EQ(GlobalUserItem().dwSpreaderID, referrer.gameId);
-    EXPECT_EQ(shown(page->layer_yueru, "text_tuijian"), "您已经绑定了推荐人玩家ID:" + std::to_string(referrer.gameId));
+    EXPECT_EQ(shown(page->layer_yueru, "text_tuijian"),
+              "您已经绑定了推荐人玩家ID:" + std::to_string(referrer.gameId));
     EXPECT_TRUE(page->text_tuijian->isVisible());
     EXPECT_TRUE(toasted("绑定成功"));
     EXPECT_EQ(wealthEvents, 1);
@@ -223,7 +229,8 @@ TEST_F(Referral, AClaimMovesTheCommissionIntoTheWalletOnce) {
 
     // A credited amount written as a text counts as its number.
     member(gameId(), {1}, 10);
-    platform.httpFaults().setRouteEdit("ApplyInCome", [](json& reply) { reply["data"]["Score"] = "12.5"; }, 1);
+    platform.httpFaults().setRouteEdit(
+        "ApplyInCome", [](json& reply) { reply["data"]["Score"] = "12.5"; }, 1);
     tap(page->getyongjinbtn);
     settle();
     EXPECT_DOUBLE_EQ(GlobalUserItem().lUserScore, carriedBefore + 30 + 12.5);
@@ -242,11 +249,15 @@ TEST_F(Referral, TheOverviewTellsAFailedRequestAndWaitsOutAnInvalidOne) {
         const char* teamNew;
     };
     const Case cases[] = {
-        {"no reply", [&] { platform.httpFaults().setRoute("GetMyInfo", RouteFault::NoReply, 1); }, true, 0, nullptr},
-        {"data not valid", [&] { platform.httpFaults().setRoute("GetMyInfo", RouteFault::InvalidReply, 1); }, false, 1,
+        {"no reply", [&] { platform.httpFaults().setRoute("GetMyInfo", RouteFault::NoReply, 1); }, true, 0,
          nullptr},
+        {"data not valid", [&] { platform.httpFaults().setRoute("GetMyInfo", RouteFault::InvalidReply, 1); },
+         false, 1, nullptr},
         {"no TeamCountNew",
-         [&] { platform.httpFaults().setRouteEdit("GetMyInfo", [](json& r) { r["data"].erase("TeamCountNew"); }, 1); },
+         [&] {
+             platform.httpFaults().setRouteEdit(
+                 "GetMyInfo", [](json& r) { r["data"].erase("TeamCountNew"); }, 1);
+         },
          false, 0, "(0)"},
     };
     for (const auto& c : cases) {
@@ -266,6 +277,95 @@ TEST_F(Referral, TheOverviewTellsAFailedRequestAndWaitsOutAnInvalidOne) {
     }
 }
 
+TEST_F(Referral, TheQrCodeGoesToTheGalleryAndARefusalLeavesTheWaitToItsTimeOut) {
+    enterHall();
+    phone();
+    auto page = openCentre();
+    ASSERT_TRUE(page && page->qrNode);
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved);
+        scripted->clearCalls();
+        scripted->script("saveImgToSystemGallery", host::ScriptedHost::Script::returns(saved));
+        tap(page->saveercodebtn);
+        settle();
+        const auto calls = scripted->callsOf("saveImgToSystemGallery");
+        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_EQ(calls[0].args.size(), 2u);
+        const auto path = std::get<std::string>(calls[0].args[0]);
+        EXPECT_EQ(path, engine::FileUtils::getInstance().getWritablePath() + AgentsLayer::kQrFile);
+        EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(path));
+        EXPECT_EQ(std::get<std::string>(calls[0].args[1]), AgentsLayer::kGalleryName);
+        EXPECT_EQ(toasted("保存二维码到相册成功"), saved);
+        EXPECT_EQ(waits(), saved ? 0 : 1);
+        director.advance(HallScene::kPopWaitSeconds + 0.1);
+        EXPECT_EQ(waits(), 0);
+    }
+}
+
+TEST_F(Referral, TheContactsPopupShowsTheFirstThreeContactsWithTheQqImagesOnQqEntries) {
+    enterHall();
+    phone();
+    auto page = openCentre();
+    ASSERT_TRUE(page && page->introductionLayer);
+    struct Case {
+        const char* what;
+        json weChat, qq;
+        std::vector<float> ys;
+        std::vector<std::string> shown;
+        size_t firstQq;
+    };
+    const Case cases[] = {
+        {"none", json::array(), json::array(), {}, {}, 0},
+        {"one", json::array({"wx-a"}), nullptr, {415}, {"wx-a"}, 1},
+        {"two WeChat, one QQ",
+         json::array({"wx-a", "wx-b"}),
+         json::array({"qq-1"}),
+         {525, 415, 306},
+         {"wx-a", "wx-b", "qq-1"},
+         2},
+        {"five",
+         json::array({"wx-a"}),
+         json::array({"qq-1", "qq-2", "qq-3", "qq-4"}),
+         {525, 415, 306},
+         {"wx-a", "qq-1", "qq-2"},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& config = app->serverConfig();
+        config["connectWC"] = c.weChat;
+        config["connectQQ"] = c.qq;
+        page->initIntroductionLayer();
+        EXPECT_TRUE(page->introductionLayer->isVisible());
+        auto templ = base::getChildByNameRecursive(page->introductionLayer, "wechatdemo");
+        ASSERT_TRUE(templ);
+        EXPECT_EQ(templ->isVisible(), !c.ys.empty());
+        for (size_t i = 0; i < c.ys.size(); ++i) {
+            SCOPED_TRACE(i);
+            auto entry = i == 0 ? templ : page->introductionLayer->getChildByTag(static_cast<int>(i) + 1);
+            ASSERT_TRUE(entry);
+            EXPECT_FLOAT_EQ(entry->getPositionX(), 679);
+            EXPECT_FLOAT_EQ(entry->getPositionY(), c.ys[i]);
+            EXPECT_EQ(textOf(entry->getChildByName("wechat_txt")), c.shown[i]);
+            auto image = std::dynamic_pointer_cast<engine::ImageView>(entry->getChildByName("Image_1"));
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->getImage().name == "Shop/qqdl.png", i >= c.firstQq);
+        }
+        tap(page->introduction_close);
+        EXPECT_FALSE(page->introductionLayer->isVisible());
+    }
+
+    // A QQ entry copies its contact and opens QQ.
+    scripted->script("copyToClipboard", host::ScriptedHost::Script::returns(true));
+    app->serverConfig()["connectWC"] = json::array();
+    app->serverConfig()["connectQQ"] = json::array({"qq-1"});
+    page->initIntroductionLayer();
+    tap(base::getChildByNameRecursive(page->introductionLayer, "copywx_btn"));
+    EXPECT_TRUE(toasted("复制成功!"));
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back(), "mqq://");
+}
+
 TEST_F(Referral, TheCommissionTableIsAskedOnceAndClosesBackToThePageItOpenedOver) {
     enterHall();
     auto page = openCentre();
@@ -273,7 +373,8 @@ TEST_F(Referral, TheCommissionTableIsAskedOnceAndClosesBackToThePageItOpenedOver
     const auto holder = page->layer_record->getChildByName(AgentsLayer::FANYONG);
 
     // An empty table: said, and the next opening asks again.
-    platform.httpFaults().setRouteEdit("GetLevelReturnConfig", [](json& r) { r["data"]["total"] = 0; }, 1);
+    platform.httpFaults().setRouteEdit(
+        "GetLevelReturnConfig", [](json& r) { r["data"]["total"] = 0; }, 1);
     tap(page->fanyongtalebtn);
     EXPECT_EQ(waits(), 1);
     settle();
@@ -292,8 +393,11 @@ TEST_F(Referral, TheCommissionTableIsAskedOnceAndClosesBackToThePageItOpenedOver
     // The marker on the player's own level only.
     const auto& records = page->findList(AgentsLayer::FANYONG)->records;
     for (long i = 0; i < static_cast<long>(levels); ++i) {
-        auto item = page->findList(AgentsLayer::FANYONG)->recordTabView->cellAtIndex(i)->getChildByName("recorditem");
-        EXPECT_EQ(item->getChildByName("Image_6")->isVisible(), records[static_cast<size_t>(i)]["IsMe"] == true) << i;
+        auto item =
+            page->findList(AgentsLayer::FANYONG)->recordTabView->cellAtIndex(i)->getChildByName("recorditem");
+        EXPECT_EQ(item->getChildByName("Image_6")->isVisible(),
+                  records[static_cast<size_t>(i)]["IsMe"] == true)
+            << i;
         EXPECT_EQ(textOf(item->getChildByName("txt_1")), records[static_cast<size_t>(i)]["LevelName"]);
     }
     tap(page->btnclose_deltail);
@@ -389,7 +493,8 @@ TEST_F(Referral, AMemberListAsksForItsNextPageOnceTenRowsBeforeTheEndWhileScroll
     // A first page of 30 rows out of two pages.
     json reply = {{"code", 0}, {"total", 40}, {"count_page", 2}, {"list", json::array()}};
     for (int i = 0; i < 30; ++i) {
-        reply["list"].push_back({{"date", "2026-01-" + std::to_string(i + 1)}, {"tax", i}, {"rate", "30%"}, {"profit", i}});
+        reply["list"].push_back(
+            {{"date", "2026-01-" + std::to_string(i + 1)}, {"tax", i}, {"rate", "30%"}, {"profit", i}});
     }
     page->getMyZhiShuProfit(true, reply);
     const auto& state = *page->findList(AgentsLayer::MYZHISHU);

@@ -5,10 +5,10 @@
 // program into a phone (the platform setting and a scripted host) for the host-layer and web-view paths.
 
 #include "client/plaza/views/layer/plaza/PlazaWidgets.h"
-#include "host/Bridge.h"
-#include "host/ScriptedHost.h"
 #include "engine/HttpClient.h"
 #include "engine/UrlOpener.h"
+#include "host/Bridge.h"
+#include "host/ScriptedHost.h"
 #include "tests/client/GameListSupport.h"
 #include "tests/client/HallSupport.h"
 
@@ -65,7 +65,8 @@ public:
     }
 
     // A node below `node` (depth first) showing the text.
-    static std::shared_ptr<engine::Node> findText(const std::shared_ptr<engine::Node>& node, const std::string& text) {
+    static std::shared_ptr<engine::Node> findText(const std::shared_ptr<engine::Node>& node,
+                                                  const std::string& text) {
         if (!node) {
             return nullptr;
         }

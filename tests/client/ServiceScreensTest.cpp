@@ -24,7 +24,8 @@ using localplatform::RouteFault;
 class ServiceScreens : public ServiceHallTest {
 public:
     std::shared_ptr<ShareLayer> openInvite() {
-        auto list = std::dynamic_pointer_cast<engine::ListView>(hall->panel_right->getChildByName("listView"));
+        auto list =
+            std::dynamic_pointer_cast<engine::ListView>(hall->panel_right->getChildByName("listView"));
         tap(list->getItem(0));
         return popup<ShareLayer>();
     }
@@ -32,9 +33,7 @@ public:
     void shareTexts(json data) {
         platform.httpFaults().setRouteEdit("getsharetext", [data](json& reply) { reply["data"] = data; });
     }
-    bool dialogSays(const std::string& text) {
-        return findText(director.getRunningScene(), text) != nullptr;
-    }
+    bool dialogSays(const std::string& text) { return findText(director.getRunningScene(), text) != nullptr; }
 };
 
 TEST_F(ServiceScreens, TheInvitePopupShowsTheGameIdAndSendsTheServersTextToWhatsAppUnchanged) {
@@ -50,8 +49,12 @@ TEST_F(ServiceScreens, TheInvitePopupShowsTheGameIdAndSendsTheServersTextToWhats
     };
     const Case cases[] = {
         {"desktop: no WhatsApp", false, false, {{"valid", true}, {"whatsAppShareText", text}}, {}, true},
-        {"phone with WhatsApp", true, true, {{"valid", true}, {"whatsAppShareText", text}},
-         {std::string(ShareLayer::kWhatsAppSend) + text}, false},
+        {"phone with WhatsApp",
+         true,
+         true,
+         {{"valid", true}, {"whatsAppShareText", text}},
+         {std::string(ShareLayer::kWhatsAppSend) + text},
+         false},
         {"phone without WhatsApp", true, false, {{"valid", true}, {"whatsAppShareText", text}}, {}, true},
         {"no WhatsApp text", true, true, {{"valid", true}, {"facebookShareText", text}}, {}, false},
     };
@@ -151,7 +154,8 @@ TEST_F(ServiceScreens, TheWhatsAppPopupShowsTheConfiguredNumberAndOpensItsLinkOn
     settle();
     EXPECT_TRUE(opened().empty());
     // Whatever the share texts hold, the configured link opens.
-    platform.httpFaults().setRouteEdit("getsharetext", [](json& reply) { reply["data"] = json::object(); }, 1);
+    platform.httpFaults().setRouteEdit(
+        "getsharetext", [](json& reply) { reply["data"] = json::object(); }, 1);
     tap(kefu->btn_phone);
     settle();
     EXPECT_EQ(opened(), std::vector<std::string>{link});
@@ -211,9 +215,9 @@ TEST_F(ServiceScreens, TheFeedbackAddressSignsTheOneTimeValueItCarries) {
         ASSERT_TRUE(address);
         const std::string signature = native::md5(std::to_string(*user.dwUserID) + user.szDynamicPass +
                                                   std::to_string(time) + base::clientSettings().signatureKey);
-        EXPECT_EQ(*address, base::appdf().HTTP_URL + "/SyncLogin.aspx?userid=" + std::to_string(*user.dwUserID) +
-                                "&time=" + std::to_string(time) + "&signature=" + signature +
-                                "&url=/Mobile/Feedback.aspx");
+        EXPECT_EQ(*address, base::appdf().HTTP_URL + "/SyncLogin.aspx?userid=" +
+                                std::to_string(*user.dwUserID) + "&time=" + std::to_string(time) +
+                                "&signature=" + signature + "&url=/Mobile/Feedback.aspx");
     }
     GlobalUserItem().dwUserID.reset();
     EXPECT_FALSE(FeedbackLayer::pageAddress(1700000000));

@@ -117,19 +117,23 @@ quit 0
 )");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
-    for (const char* file : {"invite.json", "kefu.json", "chat.json", "feedback.json", "overview.json", "fanyong.json",
-                             "lingqu.json", "zhishuserch.json", "yejiserch.json", "yejisource.json", "back.json"}) {
+    for (const char* file :
+         {"invite.json", "kefu.json", "chat.json", "feedback.json", "overview.json", "fanyong.json",
+          "lingqu.json", "zhishuserch.json", "yejiserch.json", "yejisource.json", "back.json"}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(isHall(readJson(file)));
     }
-    const auto text = [](const nlohmann::json* node) { return node ? node->value("text", "") : std::string("<none>"); };
+    const auto text = [](const nlohmann::json* node) {
+        return node ? node->value("text", "") : std::string("<none>");
+    };
 
     // The invite code is the guest's game id; the customer-service number is the configuration's.
     EXPECT_EQ(text(findShown(readJson("invite.json"), "text_code")), std::to_string(guest.gameId));
     EXPECT_EQ(text(findShown(readJson("kefu.json"), "text_phone")),
               platform.serverConfig().value("whatsappAccount", ""));
     // Desktop builds show the web pages' frames without a web view.
-    EXPECT_EQ(findNode(readJson("chat.json"), [](const nlohmann::json& n) { return n.value("kind", "") == "WebView"; }),
+    EXPECT_EQ(findNode(readJson("chat.json"),
+                       [](const nlohmann::json& n) { return n.value("kind", "") == "WebView"; }),
               nullptr);
     EXPECT_NE(findShown(readJson("feedback.json"), "btn_back"), nullptr);
 

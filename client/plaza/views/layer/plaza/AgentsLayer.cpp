@@ -12,13 +12,13 @@
 #include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunLayout.h"
 #include "client/external/ExternalFunScore.h"
-#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/Button.h"
 #include "engine/CSLoader.h"
 #include "engine/Director.h"
@@ -33,8 +33,8 @@
 
 namespace client {
 
-using plaza::setText;
 using plaza::enable;
+using plaza::setText;
 using plaza::show;
 
 namespace {
@@ -53,7 +53,8 @@ void toast(const std::string& text) {
 
 // A reply value as the page shows it: a text as it is, a number in its shortest form, nothing as "".
 std::string shown(const nlohmann::json& value) {
-    return client::json::textOf(value).value_or(value.is_boolean() ? (value.get<bool>() ? "true" : "false") : "");
+    return client::json::textOf(value).value_or(value.is_boolean() ? (value.get<bool>() ? "true" : "false")
+                                                                   : "");
 }
 
 std::string member(const nlohmann::json& data, const char* key) {
@@ -140,7 +141,8 @@ bool AgentsLayer::build() {
     // 6.
     showLayer(1);
     // 7.
-    for (const auto& page : {layer_yueru, layer_zhishiserch, layer_guize, layer_yejiserch, layer_tuig, layer_record}) {
+    for (const auto& page :
+         {layer_yueru, layer_zhishiserch, layer_guize, layer_yejiserch, layer_tuig, layer_record}) {
         ExternalFun::FixScaleUI(page);
     }
     return true;
@@ -185,8 +187,8 @@ void AgentsLayer::dismissPopWait() {
 }
 
 void AgentsLayer::hidePages() {
-    for (const auto& page :
-         {layer_yueru, layer_zhishiserch, layer_guize, layer_yejiserch, layer_tuig, layer_record, layer_yejisource}) {
+    for (const auto& page : {layer_yueru, layer_zhishiserch, layer_guize, layer_yejiserch, layer_tuig,
+                             layer_record, layer_yejisource}) {
         show(page, false);
     }
 }
@@ -283,7 +285,8 @@ void AgentsLayer::handleAgentInfo() {
         return;
     }
     if (user.dwSpreaderID > 0) {
-        setText(text_tuijian, "您已绑定了推荐码，推荐人ID:" + base::numberToText(static_cast<long long>(user.dwSpreaderID)));
+        setText(text_tuijian, "您已绑定了推荐码，推荐人ID:" +
+                                  base::numberToText(static_cast<long long>(user.dwSpreaderID)));
         return;
     }
     // 7.
@@ -300,9 +303,11 @@ void AgentsLayer::handleAgentInfo() {
     }
     tuijianrenID.reset();
     if (tf_tuijian) {
-        tf_tuijian->setEventHandler([weak = weakSelf()](engine::EditBox::EventType type, engine::EditBox* box) {
+        tf_tuijian->setEventHandler([weak = weakSelf()](engine::EditBox::EventType type,
+                                                        engine::EditBox* box) {
             auto self = weak.lock();
-            if (self && (type == engine::EditBox::EventType::Changed || type == engine::EditBox::EventType::Return)) {
+            if (self &&
+                (type == engine::EditBox::EventType::Changed || type == engine::EditBox::EventType::Return)) {
                 self->tuijianrenID = box->getText();
             }
         });
@@ -422,7 +427,8 @@ void AgentsLayer::bindReferrer() {
         const auto number = client::json::numberOf(nlohmann::json(id));
         GlobalUserItem().dwSpreaderID = number && *number > 0 ? static_cast<uint32_t>(*number) : 0;
         self->setbindVisible(false);
-        base::PostCustomEvent(YL::QV_USERINFO_NOTIFY, nlohmann::json{{"obj", YL::QV_MSG_USERWEALTH}}, self.get());
+        base::PostCustomEvent(YL::QV_USERINFO_NOTIFY, nlohmann::json{{"obj", YL::QV_MSG_USERWEALTH}},
+                              self.get());
         toast("绑定成功");
     });
 }
@@ -495,7 +501,8 @@ void AgentsLayer::initIntroductionLayer() {
         // 4.
         const nlohmann::json contact = contacts[i];
         const bool qq = i >= weChatCount;
-        setText(plaza::child(entry, {"wechat_txt"}), client::json::textOf(contact).value_or("获取微信号失败"));
+        setText(plaza::child(entry, {"wechat_txt"}),
+                client::json::textOf(contact).value_or("获取微信号失败"));
         auto button = plaza::child(entry, {"copywx_btn"});
         plaza::onPress(button, [contact, qq](engine::Widget*) {
             const auto reply = MultiPlatform::getInstance().copyToClipboard(contact);

@@ -161,8 +161,9 @@ public:
     std::shared_ptr<engine::Node> layer_yueru, layer_zhishiserch, layer_guize, layer_yejiserch;
     std::shared_ptr<engine::Node> layer_yejisource, layer_record, layer_tuig, introductionLayer;
     // Overview widgets.
-    std::shared_ptr<engine::Node> btnclose_deltail, qqbtn, wxbtn, bindbtn, saveercodebtn, copyhttpbtn, link_text,
-        copybtn, getyongjinbtn, getrecordbtn, fanyongtalebtn, introductionbtn, text_tuijian, input_bg;
+    std::shared_ptr<engine::Node> btnclose_deltail, qqbtn, wxbtn, bindbtn, saveercodebtn, copyhttpbtn,
+        link_text, copybtn, getyongjinbtn, getrecordbtn, fanyongtalebtn, introductionbtn, text_tuijian,
+        input_bg;
     // The rules page's commission-table button, the popups' buttons, the details page's list buttons.
     std::shared_ptr<engine::Node> guize_fanyongtalebtn, source_ok, introduction_close;
     std::shared_ptr<engine::Node> xiajibtn, zhishubtn, myzhishubtn;

@@ -6,11 +6,11 @@
 #include "base/NumberText.h"
 #include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunSound.h"
-#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/Utils.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/layer/plaza/AgentsLayer.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/EditBox.h"
 #include "engine/Widget.h"
 
@@ -58,7 +58,8 @@ const ListLook* lookOf(const std::string& name) {
           {"DateName", "DirectRegisterCount", "SelfStreamScore", "TeamRegisterCount", "TeamStreamScore",
            "InComeMoney"}}},
         {AgentsLayer::YEJISOURCE,
-         {"ly_yejisourceItem", {"GameID", "TeamRegisterCount", "DirectRegisterCount", "TeamStreamScore", "IncomeMoney"}}},
+         {"ly_yejisourceItem",
+          {"GameID", "TeamRegisterCount", "DirectRegisterCount", "TeamStreamScore", "IncomeMoney"}}},
     };
     const auto it = looks.find(name);
     return it == looks.end() ? nullptr : &it->second;
@@ -95,7 +96,8 @@ std::string withoutBlanks(const std::string& text) {
 template <class Handler>
 Utils::ReplyCallback toPage(std::weak_ptr<AgentsLayer> page, std::weak_ptr<HallScene> hall, bool endsWait,
                             Handler handler) {
-    return [page = std::move(page), hall = std::move(hall), endsWait, handler](bool ok, const nlohmann::json& v) {
+    return [page = std::move(page), hall = std::move(hall), endsWait, handler](bool ok,
+                                                                               const nlohmann::json& v) {
         if (auto self = page.lock()) {
             ((*self).*handler)(ok, v);
         } else if (auto h = hall.lock(); h && endsWait) {
@@ -190,7 +192,8 @@ void AgentsLayer::closeRecordOverlay() {
     }
 }
 
-void AgentsLayer::takeOverlayAnswer(const std::string& name, bool ok, const json* body, const OverlayAnswer& how) {
+void AgentsLayer::takeOverlayAnswer(const std::string& name, bool ok, const json* body,
+                                    const OverlayAnswer& how) {
     if (how.endsWait) {
         dismissPopWait();
     }
@@ -222,7 +225,9 @@ void AgentsLayer::takeOverlayAnswer(const std::string& name, bool ok, const json
         state.cur_page = 1;
     }
     state.inloading = false;
-    state.count_page = how.pagedList ? client::json::integer(*body, "count_page", 0, 1LL << 40).value_or(state.count_page) : 1;
+    state.count_page =
+        how.pagedList ? client::json::integer(*body, "count_page", 0, 1LL << 40).value_or(state.count_page)
+                      : 1;
     handleRecords(name);
     if (state.records.empty()) {
         toast(kNoRecords);
@@ -297,7 +302,8 @@ void AgentsLayer::openYejiSource(long idx) {
     const auto& row = state->records[static_cast<size_t>(idx)];
     show(layer_yejisource, true);
     viewname = YEJISOURCE;
-    Utils::getYeJiRescore(cellText(row, "DateID"), toPage(weakSelf(), _scene, true, &AgentsLayer::getYejiSource));
+    Utils::getYeJiRescore(cellText(row, "DateID"),
+                          toPage(weakSelf(), _scene, true, &AgentsLayer::getYejiSource));
 }
 
 void AgentsLayer::closeYejiSource() {
@@ -370,7 +376,8 @@ void AgentsLayer::handleRecords(const std::string& name) {
         return self ? self->numberOfCellsInTableView(table) : 0L;
     };
     const engine::Size size = holder->getContentSize();
-    auto table = engine::TableView::create(std::move(source), {size.width, std::max(0.0f, size.height - kListHeadroom)});
+    auto table = engine::TableView::create(std::move(source),
+                                           {size.width, std::max(0.0f, size.height - kListHeadroom)});
     table->setName(name);
     engine::TableView::Delegate delegate;
     delegate.cellTouched = [weak](engine::TableView* t, engine::TableViewCell* cell) {
@@ -452,8 +459,8 @@ void AgentsLayer::tableCellRecyle(engine::TableView* table, engine::TableViewCel
         const long idx = cell->getIdx();
         const long remaining = static_cast<long>(state.records.size()) - idx;
         const long forward = lastTableViewIdx - idx;
-        if (remaining == kPageAhead && forward > 0 && !state.inloading && isMemberList(name) && state.cur_page &&
-            *state.cur_page < state.count_page) {
+        if (remaining == kPageAhead && forward > 0 && !state.inloading && isMemberList(name) &&
+            state.cur_page && *state.cur_page < state.count_page) {
             const long long next = *state.cur_page + 1;
             requestPage(name, next);
             state.inloading = true;

@@ -4,11 +4,11 @@
 #include "base/app/models/AppDF.h"
 #include "base/logger.h"
 #include "client/external/ExternalFunLayout.h"
-#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/plaza/views/layer/plaza/WebPage.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -45,9 +45,10 @@ std::optional<std::string> FeedbackLayer::pageAddress(long long epochSeconds) {
     if (!signature) {
         return std::nullopt;
     }
-    return base::appdf().HTTP_URL + "/SyncLogin.aspx?userid=" +
-           base::numberToText(static_cast<long long>(*user.dwUserID)) + "&time=" + base::numberToText(epochSeconds) +
-           "&signature=" + *signature + "&url=/Mobile/Feedback.aspx";
+    return base::appdf().HTTP_URL +
+           "/SyncLogin.aspx?userid=" + base::numberToText(static_cast<long long>(*user.dwUserID)) +
+           "&time=" + base::numberToText(epochSeconds) + "&signature=" + *signature +
+           "&url=/Mobile/Feedback.aspx";
 }
 
 bool FeedbackLayer::build() {
@@ -122,7 +123,8 @@ bool FeedbackListLayer::build() {
     ExternalFun::FixScaleUI(m_csbNode);
     const float visibleHeight = engine::Director::getInstance().getVisibleSize().height;
     m_csbNode->setPositionY(-(visibleHeight - 750) / 2);
-    const std::weak_ptr<FeedbackListLayer> weak = std::static_pointer_cast<FeedbackListLayer>(shared_from_this());
+    const std::weak_ptr<FeedbackListLayer> weak =
+        std::static_pointer_cast<FeedbackListLayer>(shared_from_this());
     if (auto back = m_csbNode->getChildByName("btn_back")) {
         back->setTag(FeedbackLayer::BT_BACK);
         plaza::onPress(

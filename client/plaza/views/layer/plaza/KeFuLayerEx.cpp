@@ -6,11 +6,11 @@
 #include "base/packages/mvc/ViewBase.h"
 #include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunLayout.h"
-#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/UrlOpener.h"
 #include "engine/Widget.h"
 
@@ -48,7 +48,7 @@ bool KeFuLayer::build(const std::shared_ptr<base::ViewBase>& scene) {
     if (!root) {
         return false;
     }
-        node_item = plaza::child(root, {"node_item"});
+    node_item = plaza::child(root, {"node_item"});
     if (!node_item) {
         base::print{"customer-service popup: the layout has no node_item"};
         return false;

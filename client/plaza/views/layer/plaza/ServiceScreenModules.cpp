@@ -26,11 +26,11 @@ void registerAs(const char* moduleName, ScreenFactory factory) {
 template <class Screen>
 void registerHallScreen(const char* moduleName, const char* what) {
     registerAs(moduleName,
-                         [what](const std::shared_ptr<base::ViewBase>& scene,
-                                const ScreenArgs&) -> std::shared_ptr<engine::Node> {
-                             auto hall = hallOf(scene, what);
-                             return hall ? Screen::create(hall) : nullptr;
-                         });
+               [what](const std::shared_ptr<base::ViewBase>& scene,
+                      const ScreenArgs&) -> std::shared_ptr<engine::Node> {
+                   auto hall = hallOf(scene, what);
+                   return hall ? Screen::create(hall) : nullptr;
+               });
 }
 
 } // namespace
@@ -41,22 +41,22 @@ void registerServiceScreenModules() {
     registerHallScreen<AgentsLayer>(AgentsLayer::kModuleName, "the referral centre");
     // The feedback page; with the page id SCENE_FEEDBACKLIST as parameter, its list page.
     registerAs(FeedbackLayer::kModuleName,
-                         [](const std::shared_ptr<base::ViewBase>& scene,
-                            const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
-                             auto hall = hallOf(scene, "the feedback page");
-                             if (!hall) {
-                                 return nullptr;
-                             }
-                             const auto* page = std::any_cast<int>(&args.param);
-                             if (page && *page == YL::SCENE_FEEDBACKLIST) {
-                                 return FeedbackLayer::createFeedbackList(hall);
-                             }
-                             return FeedbackLayer::create(hall);
-                         });
+               [](const std::shared_ptr<base::ViewBase>& scene,
+                  const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
+                   auto hall = hallOf(scene, "the feedback page");
+                   if (!hall) {
+                       return nullptr;
+                   }
+                   const auto* page = std::any_cast<int>(&args.param);
+                   if (page && *page == YL::SCENE_FEEDBACKLIST) {
+                       return FeedbackLayer::createFeedbackList(hall);
+                   }
+                   return FeedbackLayer::create(hall);
+               });
     // The WhatsApp popup is made with the hall or the logon scene.
     registerAs(KeFuLayer::kModuleName,
-                         [](const std::shared_ptr<base::ViewBase>& scene,
-                            const ScreenArgs&) -> std::shared_ptr<engine::Node> { return KeFuLayer::create(scene); });
+               [](const std::shared_ptr<base::ViewBase>& scene,
+                  const ScreenArgs&) -> std::shared_ptr<engine::Node> { return KeFuLayer::create(scene); });
     LogonView::setKefuLayerFactory([](const std::shared_ptr<LogonScene>& scene) {
         return createScreen(clientModule(screens::KeFuLayer), scene);
     });

@@ -5,13 +5,13 @@
 #include "base/logger.h"
 #include "client/app/views/layer/other/Toast.h"
 #include "client/external/ExternalFunLayout.h"
-#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "client/external/Utils.h"
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
 #include "client/plaza/views/HallScene.h"
+#include "client/plaza/views/layer/plaza/PlazaWidgets.h"
 #include "engine/UrlOpener.h"
 #include "engine/Widget.h"
 
@@ -52,7 +52,7 @@ bool ShareLayer::build() {
     if (!root) {
         return false;
     }
-        node_item = plaza::child(root, {"node_item"});
+    node_item = plaza::child(root, {"node_item"});
     if (!node_item) {
         base::print{"invite popup: the layout has no node_item"};
         return false;
