@@ -485,6 +485,9 @@ void Store::stopCheckpoints() {
 int Store::onCommit(void* store, sqlite3* db, const char* name, int pages) {
     auto* self = static_cast<Store*>(store);
     if (pages >= kMostLogPages) {
+        // Only one checkpoint runs at a time: one of the store's thread under way would make this one
+        // busy, and the log would go on growing while the writes go on. So this commit waits for it.
+        std::lock_guard running(self->checkpointRunning_);
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return SQLITE_OK;
     }
@@ -511,6 +514,7 @@ void Store::runCheckpoints() {
         }
         // Busy (another checkpoint under way) and other failures leave the log as it is: a later
         // commit asks again.
+        std::lock_guard running(checkpointRunning_);
         int log = 0;
         int copied = 0;
         if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) ==

@@ -166,6 +166,7 @@ private:
     std::thread checkpointer_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
+    std::mutex checkpointRunning_; // held through every checkpoint of the store's own
     std::atomic<int> checkpointed_{0}; // log pages copied by the last checkpoint of the store's thread
     bool checkpointDue_ = false;       // guarded by checkpointMutex_
     bool stopping_ = false;      // guarded by checkpointMutex_
