@@ -279,6 +279,7 @@ quit 0
         backs += child.value("visible", false) && (image == "card_back.png" || image == "card_break.png") ? 1 : 0;
     }
     EXPECT_EQ(backs, 6);
+    EXPECT_EQ(findShown(compare, "GameEndView"), nullptr) << "the board waits for the end of the comparison";
     const auto result = readJson("result.json");
     const auto* board = findShown(result, "GameEndView");
     ASSERT_NE(board, nullptr);
