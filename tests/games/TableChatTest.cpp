@@ -175,8 +175,13 @@ TEST_F(TableChatTest, ChatAndThrowsGoFromOneSeatToTheOtherAndBackWithTheSharedCo
 
     // A throw at the other player from his head's popup: it flies from my seat to his once relayed.
     client::yl().CHAT_WIAT_TIME = 0;
+    tap(v->m_UserHead[2].head);
+    EXPECT_FALSE(popup()) << "my own head opens nothing";
     tap(v->m_UserHead[seat - 1].head);
     ASSERT_TRUE(popup());
+    // The popup stands 250 from his seat point toward the middle of the table.
+    const engine::Vec2 toward{seat >= 4 ? at.x - 250 : at.x + 250, at.y};
+    EXPECT_EQ(client::GameRoleInfo::current()->layoutRoot()->getPosition(), toward);
     run(0.15); // the opening's tick
     tap(throwButton(2));
     EXPECT_FALSE(popup()) << "a throw closes the popup";
