@@ -3,11 +3,10 @@
 // present only once its package is installed, and the hall's game-layer factory makes the table's own
 // controller. The Joker game has its own modules, present with its own package.
 
-#include "base/morvandel/ProgramModules.h"
-
 #include "base/ModuleRegistry.h"
 #include "base/app/models/AppDF.h"
 #include "base/main.h"
+#include "base/morvandel/ProgramModules.h"
 #include "client/plaza/models/GameFrameEngine.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
@@ -36,26 +35,20 @@ protected:
 TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
     namespace fs = std::filesystem;
     // The hall's pages on the road, with the modules they load.
-    for (const char* name :
-         {"client.plaza.views.HallScene", "client.plaza.views.LogonScene",
-          "client.plaza.views.layer.plaza.RoomListLayerEx", "client.plaza.views.layer.room.RoomLayerEx",
-          "client.plaza.views.layer.room.RoomLayer", "client.public.ScrollDigital",
-          "client.plaza.views.layer.plaza.BroadcastLayer"}) {
+    for (const char* name : {"client.plaza.views.HallScene", "client.plaza.views.LogonScene",
+                             "client.plaza.views.layer.plaza.RoomListLayerEx",
+                             "client.plaza.views.layer.room.RoomLayerEx", "client.plaza.views.layer.room.RoomLayer",
+                             "client.public.ScrollDigital", "client.plaza.views.layer.plaza.BroadcastLayer"}) {
         EXPECT_TRUE(registry.exists(name)) << name;
         EXPECT_NO_THROW(registry.require(name)) << name;
     }
     // The game's modules, by the names the hall and the game list make for kind 201.
     const std::vector<std::string> game = {
-        client::HallScene::gameModule(201),
-        "download.201.views.RoomView",
-        "download.201.views.GameRoomLayer",
-        "download.201.views.layer.GameViewLayer",
-        "download.201.models.CMD_Game",
-        "download.201.models.GameLogic",
-        "download.201.models.Poker",
-        "download.201.views.layer.CompareView",
-        "download.201.views.layer.GameEndView",
-        "download.201.views.layer.RuleLayer",
+        client::HallScene::gameModule(201),          "download.201.views.RoomView",
+        "download.201.views.GameRoomLayer",          "download.201.views.layer.GameViewLayer",
+        "download.201.models.CMD_Game",              "download.201.models.GameLogic",
+        "download.201.models.Poker",                 "download.201.views.layer.CompareView",
+        "download.201.views.layer.GameEndView",      "download.201.views.layer.RuleLayer",
     };
     for (const auto& name : game) {
         EXPECT_FALSE(registry.exists(name)) << name << ": absent before the package is installed";
@@ -89,14 +82,10 @@ TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
 TEST_F(ProgramModulesTest, TheJokerGamesModulesComeWithItsOwnPackage) {
     namespace fs = std::filesystem;
     const std::vector<std::string> game = {
-        client::HallScene::gameModule(211),
-        "download.211.views.layer.GameViewLayer",
-        "download.211.models.CMD_Game",
-        "download.211.models.GameLogic",
-        "download.211.models.Poker",
-        "download.211.views.layer.CompareView",
-        "download.211.views.layer.GameEndView",
-        "download.211.views.layer.RuleLayer",
+        client::HallScene::gameModule(211),     "download.211.views.layer.GameViewLayer",
+        "download.211.models.CMD_Game",         "download.211.models.GameLogic",
+        "download.211.models.Poker",            "download.211.views.layer.CompareView",
+        "download.211.views.layer.GameEndView", "download.211.views.layer.RuleLayer",
     };
     for (const auto& name : game) {
         EXPECT_FALSE(registry.exists(name)) << name << ": absent before the package is installed";

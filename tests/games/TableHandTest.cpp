@@ -1,10 +1,11 @@
 // One scripted hand at a localplatform table against its bots, played as a player taps: what the bottom
 // panel offers at each turn, the commands that reach the server byte for byte, and the settlement.
 
+#include "tests/games/TableSupport.h"
+
 #include "base/NumberText.h"
 #include "download/201/models/GameLogic.h"
 #include "localplatform/game/Cards.h"
-#include "tests/games/TableSupport.h"
 
 #include <cstring>
 
@@ -47,8 +48,8 @@ TEST_F(TableHandTest, AScriptedHandAgainstBotsOffersWhatTheRulesAllowAndSendsWha
     const uint16_t me = myChair();
     ASSERT_LT(me, 5);
     std::array<localplatform::teenpatti::Hand, 5> hands{};
-    const localplatform::teenpatti::Hand weak[] = {
-        {0x02, 0x17, 0x39}, {0x23, 0x15, 0x38}, {0x04, 0x16, 0x2A}, {0x1B, 0x33, 0x07}};
+    const localplatform::teenpatti::Hand weak[] = {{0x02, 0x17, 0x39}, {0x23, 0x15, 0x38}, {0x04, 0x16, 0x2A},
+                                                   {0x1B, 0x33, 0x07}};
     for (uint16_t c = 0, w = 0; c < 5; ++c) {
         hands[c] = c == me ? localplatform::teenpatti::Hand{0x31, 0x21, 0x11} : weak[w++];
     }
@@ -84,8 +85,7 @@ TEST_F(TableHandTest, AScriptedHandAgainstBotsOffersWhatTheRulesAllowAndSendsWha
             expected.push_back({static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_LOOK_CARD, {}});
             ASSERT_TRUE(play([&] { return !faces(kMySeat)[2].empty(); }));
             looked = true;
-            EXPECT_EQ(faces(kMySeat),
-                      (std::vector<std::string>{"poker_4_1.png", "poker_3_1.png", "poker_2_1.png"}));
+            EXPECT_EQ(faces(kMySeat), (std::vector<std::string>{"poker_4_1.png", "poker_3_1.png", "poker_2_1.png"}));
             EXPECT_EQ(table()->userCard[kMySeat - 1].cardLab->getImageName(), "card_type_5.png") << "a trail";
             EXPECT_FALSE(shown(table()->btn_see));
             EXPECT_TRUE(myTurn());
@@ -93,13 +93,11 @@ TEST_F(TableHandTest, AScriptedHandAgainstBotsOffersWhatTheRulesAllowAndSendsWha
         }
         if (looked && active == 2 && table()->btn_show->isEnabled()) {
             tap(table()->btn_show);
-            expected.push_back(
-                {static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_COMPARE_CARD, wordBody(me)});
+            expected.push_back({static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_COMPARE_CARD, wordBody(me)});
         } else {
             const double stake = std::stod(text(table()->btn_bet_text));
             tap(table()->btn_bet);
-            expected.push_back(
-                {static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_BET, doubleBody(stake)});
+            expected.push_back({static_cast<uint32_t>(player.userId), tp201::SUB_C_PLAYER_BET, doubleBody(stake)});
         }
         ASSERT_TRUE(play([&] { return !myTurn(); })) << "the controls go once the server answers";
     }

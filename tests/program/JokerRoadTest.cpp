@@ -45,7 +45,7 @@ TEST_F(JokerRoadTest, AGuestDownloadsTheJokerGamePlaysThreeHandsAndLeavesToTheGa
     platform.publisher().publish("211", {{"language/notes.txt", std::string("joker")}});
     const int64_t version = platform.publisher().version("211");
     ASSERT_NE(version, platform.publisher().version("201"));
-    const auto run = runScript(enterRoomScript("btn_2") +
+    const auto run = runScript(programtest::guestToRoomScript("btn_2") +
                                    "# the first Joker table on this device shows its introduction panel\n"
                                    "wait panel_first 120\n"
                                    "dump @OUT@/first.json\n"

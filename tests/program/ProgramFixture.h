@@ -37,6 +37,23 @@ struct ProgramRun {
     std::string log;    // what it wrote to stdout and stderr
 };
 
+// The start of a script: a guest logs on, taps the tile of a game ("btn_1" Teen Patti, "btn_2" Joker)
+// until the game is installed (the first taps download it, a later one opens its rooms) and enters a
+// room, where the server seats him.
+inline std::string guestToRoomScript(const std::string& tile) {
+    return "# guest logon\n"
+           "wait btn_visitor 60\n"
+           "tap btn_visitor\n"
+           "# the newcomer's note, whenever it shows\n"
+           "whenever closebt\n"
+           "# the game's tile: the first taps download the game, a later one opens its rooms\n"
+           "wait " + tile + " 30\n"
+           "whenever " + tile + "\n"
+           "wait btn_enter 180\n"
+           "whenever " + tile + " off\n"
+           "tap btn_enter\n";
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     // Starts the platform; tests that need other settings (table timings, the clock) change `config`

@@ -67,28 +67,6 @@ protected:
         return false;
     }
 
-    // The script's steps from the start to a room of the game whose tile is `tile`: a guest logon, the
-    // newcomer's note closed whenever it shows, the tile tapped until the game is installed and its
-    // rooms open, and the first room entered.
-    static std::string enterRoomScript(const std::string& tile) {
-        return "# guest logon\n"
-               "wait btn_visitor 60\n"
-               "tap btn_visitor\n"
-               "# the newcomer's note, whenever it shows\n"
-               "whenever closebt\n"
-               "# the game's tile: the first taps download the game, a later one opens its rooms\n"
-               "wait " +
-               tile +
-               " 30\n"
-               "whenever " +
-               tile +
-               "\n"
-               "wait btn_enter 180\n"
-               "whenever " +
-               tile +
-               " off\n"
-               "tap btn_enter\n";
-    }
     // The steps from the guest's first turn: a bet whenever it is its turn for three hands, then back to
     // the game list between hands (leaving asks nothing), dumped to @OUT@/list.json.
     static std::string threeHandsScript(const std::string& tile) {

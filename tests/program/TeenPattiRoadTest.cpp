@@ -11,12 +11,11 @@ using programtest::TableRoadTest;
 
 class TeenPattiRoadTest : public TableRoadTest {
 protected:
-    TeenPattiRoadTest()
-        : TableRoadTest(201) {}
+    TeenPattiRoadTest() : TableRoadTest(201) {}
 };
 
 TEST_F(TeenPattiRoadTest, AGuestPlaysThreeHandsAndLeavesToTheGameList) {
-    const auto run = runScript(enterRoomScript("btn_1") +
+    const auto run = runScript(programtest::guestToRoomScript("btn_1") +
                                    "# at the table, on my first turn\n"
                                    "wait btn_bet 120\n"
                                    "dump @OUT@/table.json\n" +
