@@ -3,50 +3,30 @@
 // sits down and stays. Its resident set (VmRSS) and its peak (VmHWM) are read from /proc once it is
 // seated and every card is dealt.
 
+#include "bench/ChildProgram.h"
 #include "localplatform/Platform.h"
 #include "localplatform/game/GameServer.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A field of /proc/<pid>/status in kB, or -1.
-double statusKb(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            std::istringstream words(line.substr(field.size() + 1));
-            double kb = -1;
-            words >> kb;
-            return kb;
-        }
-    }
-    return -1;
-}
-
 void BM_ResidentMemorySeated(benchmark::State& state) {
     std::error_code ec;
-    const fs::path folder = fs::temp_directory_path() / ("morvandel-memory-bench-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("morvandel-memory-bench-" + std::to_string(::getpid()));
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
     localplatform::Platform platform;
@@ -73,32 +53,27 @@ void BM_ResidentMemorySeated(benchmark::State& state) {
                              "wait GameViewLayer 60\nsleep 5\ndump "
                           << seated.string() << "\nsleep 60\nquit 0\n";
     const std::string log = (folder / "program.log").string();
-    std::vector<std::string> args = {MORVANDEL_PROGRAM, "--launch",  platform.launchFilePath().string(),
-                                     "--writable",      (folder / "client").string(),
-                                     "--run-for",       "200",
-                                     "--script",        script.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> args = {MORVANDEL_PROGRAM,
+                                     "--launch",
+                                     platform.launchFilePath().string(),
+                                     "--writable",
+                                     (folder / "client").string(),
+                                     "--run-for",
+                                     "200",
+                                     "--script",
+                                     script.string()};
+    const pid_t pid = benchsupport::spawnProgram(args, log);
     double rss = -1;
     double peak = -1;
-    if (rc == 0) {
+    if (pid > 0) {
         const auto deadline = std::chrono::steady_clock::now() + 180s;
-        while (!fs::exists(seated) && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+        while (!fs::exists(seated) && std::chrono::steady_clock::now() < deadline &&
+               waitpid(pid, nullptr, WNOHANG) == 0) {
             std::this_thread::sleep_for(100ms);
         }
         if (fs::exists(seated)) {
-            rss = statusKb(pid, "VmRSS");
-            peak = statusKb(pid, "VmHWM");
+            rss = benchsupport::statusKb(pid, "VmRSS");
+            peak = benchsupport::statusKb(pid, "VmHWM");
         }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -13,6 +13,7 @@
 #include "client/plaza/views/layer/other/RichLabel.h"
 #include "client/plaza/views/layer/plaza/AccountScreens.h"
 #include "client/plaza/views/layer/plaza/GameListModules.h"
+#include "client/plaza/views/layer/plaza/ServiceScreenModules.h"
 #include "client/plaza/views/layer/plaza/WalletModules.h"
 #include "client/public/PublicModules.h"
 
@@ -56,6 +57,7 @@ void registerClientModules() {
     registerGameListModules();
     registerWalletModules();
     registerAccountScreens();
+    registerServiceScreenModules();
     VoiceRecorder::registerVoiceRecorderModule();
 }
 

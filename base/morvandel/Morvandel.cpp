@@ -12,6 +12,7 @@
 #include "base/main.h"
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
+#include "client/plaza/views/HallScript.h"
 #include "engine/Director.h"
 #include "engine/ScriptRunner.h"
 #include "engine/render/Renderer.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     std::optional<engine::ScriptRunner> script;
     if (!scriptFile.empty()) {
         script.emplace();
+        client::addHallScriptCommands(*script);
         engine::window::addShotCommand(*script, [&window] { return window.get(); });
         std::string error;
         if (!script->load(scriptFile, &error)) {

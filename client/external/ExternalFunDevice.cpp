@@ -4,10 +4,14 @@
 #include "client/external/platform/MultiPlatform.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "client/plaza/models/JsonFields.h"
+#include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/UserDefault.h"
+#include "engine/WebView.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace client::ExternalFun {
 
@@ -131,6 +135,22 @@ void checkBindCode(const BindRequests& requests) {
             send(requests.bindIntrodution, *code);
         }
     });
+}
+
+bool visibleWebView(const std::shared_ptr<engine::WebView>& view, bool visible) {
+    if (!view) {
+        return false;
+    }
+    auto& director = engine::Director::getInstance();
+    const auto platform = director.getTargetPlatform();
+    if (platform == engine::TargetPlatform::IPhone || platform == engine::TargetPlatform::IPad) {
+        const engine::Size frame = director.getFrameSize();
+        if (std::max(frame.width, frame.height) == 960) {
+            return false;
+        }
+    }
+    view->setVisible(visible);
+    return true;
 }
 
 } // namespace client::ExternalFun

@@ -3,11 +3,17 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-// Device services of the toolkit: clearing the client's downloaded state, and the install attribution
-// (the referrer of a fresh install, from the host's install data or an invite marker on the clipboard).
+// Device services of the toolkit: clearing the client's downloaded state, the install attribution
+// (the referrer of a fresh install, from the host's install data or an invite marker on the clipboard),
+// and the visibility of web views.
+namespace engine {
+class WebView;
+}
+
 namespace client::ExternalFun {
 
 // Removes from the writable folder the folders "baseupdate/", "download/" and "command/" and the file
@@ -40,5 +46,9 @@ struct BindRequests {
 // bindIntrodution) or in an invite marker on the clipboard (both requests), once per device: a reply
 // with repeat_request 0 stores "bindSuccess" = "true", and while that key holds a text nothing is sent.
 void checkBindCode(const BindRequests& requests);
+
+// Shows or hides the web view and answers true. On an iPhone or iPad whose window's longer side is 960
+// pixels the view is left as it is and the answer is false; without a view, false.
+bool visibleWebView(const std::shared_ptr<engine::WebView>& view, bool visible);
 
 } // namespace client::ExternalFun

@@ -122,10 +122,11 @@ void loginOutGame();
 
 // ---- Calls of the platform's HTTP interface --------------------------------------------------------
 //
-// Each call returns at once; its callback runs later, on the main thread, exactly once (the read
+// Each call returns at once; its callback runs later, on the main thread, at most once (the read
 // receipts and the payment-failure report have none). A call that gets no usable reply (the request
 // failed or timed out, the status is outside 200..206, the text is not a JSON object, or a member the
-// route tests is missing) calls back with its failure form, so no screen waits for ever. Signed calls
+// route tests is missing) calls back with its failure form, except the four referral calls below that
+// give no answer in some cases (the waits their screen shows end by themselves). Signed calls
 // carry `time` (the device clock in whole seconds) and the request signature of GlobalUserItem for it;
 // made before a logon (no user id, so no signature) they send nothing and fail. Every value a player
 // types is URL-encoded; numbers are written through base::numberToText. Nothing of a request is logged
@@ -151,15 +152,26 @@ inline constexpr long long kAllGames = 888888888;
 void getAgentChildList(long long page, ReplyCallback cb);
 void getAgentMyChildRevenue(long long page, ReplyCallback cb);
 void getAgentTwoChildRevenue(long long page, ReplyCallback cb);
+// The later pages of the second-level (type 2) and the direct (type 1) revenue lists, answered as their
+// first pages: the second-level list for type 2, the direct one for any other type.
+void getMyProfitXiaji(int type, long long page, ReplyCallback cb);
+void getMyProfitZhishu(int type, long long page, ReplyCallback cb);
 void getFanYongRecord(long long ignored, ReplyCallback cb);
+// The game id kAllGames asks for everything (an empty GameID); the text forms send what the player
+// typed, URL-encoded.
 void getZhiShu(long long gameId, ReplyCallback cb);
+void getZhiShu(const std::string& gameId, ReplyCallback cb);
 void getYeJi(long long gameId, ReplyCallback cb);
+void getYeJi(const std::string& gameId, ReplyCallback cb);
 void getYeJiRescore(const std::string& dateId, ReplyCallback cb);
-// (true, data) when data's `valid` is true; (false) otherwise:
+// The overview and details calls: (true, data) when a JSON reply's data has `valid` true; no call back
+// when its data is not valid; (false) for no reply or a reply without a data object.
 void getTuiguangDetail(ReplyCallback cb);
 void getSelfTuiguang(ReplyCallback cb);
+// (true, data) only when data's `valid` is true; no call back in every other case.
 void getFanYongTable(long long ignored, ReplyCallback cb);
-// (true, data) when data's `valid` is true; else (false, the reply's msg as a JSON text, or null).
+// (true, data) when data's `valid` is true; (false, the reply's msg as a JSON text, or null) when a
+// reply's data is not valid; no call back for no reply or a reply without a data object.
 void toGetPeofit(ReplyCallback cb);
 // (true) when data's `valid` is true; else (false, the reply's msg).
 void bindAgents(const std::string& referrerId, MessageCallback cb);

@@ -157,20 +157,6 @@ Handler wholeReply(ReplyCallback cb) {
     };
 }
 
-// (true, data) when data's `valid` is true; else (false).
-Handler validDataReply(ReplyCallback cb) {
-    return [cb = std::move(cb)](const json* reply) {
-        if (!cb) {
-            return;
-        }
-        if (validData(reply)) {
-            cb(true, *dataOf(reply));
-        } else {
-            cb(false, nullValue());
-        }
-    };
-}
-
 } // namespace
 
 // ---- Referral centre ----------------------------------------------------------------------------------
@@ -212,17 +198,52 @@ void getAgentTwoChildRevenue(long long page, ReplyCallback cb) {
     pagedList("GetAgentTwoRevenueList", page, std::move(cb));
 }
 
+namespace {
+
+// (true, data) when data's `valid` is true; nothing when a reply's data is not valid; (false) for no
+// reply or one without a data object.
+Handler validDataOrSilence(ReplyCallback cb) {
+    return [cb = std::move(cb)](const json* reply) {
+        if (!cb) {
+            return;
+        }
+        if (!dataOf(reply)) {
+            cb(false, nullValue());
+        } else if (validData(reply)) {
+            cb(true, *dataOf(reply));
+        }
+    };
+}
+
+void revenuePage(int type, long long page, ReplyCallback cb) {
+    if (type == 2) {
+        getAgentTwoChildRevenue(page, std::move(cb));
+    } else {
+        getAgentMyChildRevenue(page, std::move(cb));
+    }
+}
+
+} // namespace
+
+void getMyProfitXiaji(int type, long long page, ReplyCallback cb) {
+    revenuePage(type, page, std::move(cb));
+}
+
+void getMyProfitZhishu(int type, long long page, ReplyCallback cb) {
+    revenuePage(type, page, std::move(cb));
+}
+
 void getTuiguangDetail(ReplyCallback cb) {
-    signedInterface("GetAgentFinanceNew", {}, validDataReply(std::move(cb)));
+    signedInterface("GetAgentFinanceNew", {}, validDataOrSilence(std::move(cb)));
 }
 
 void getSelfTuiguang(ReplyCallback cb) {
-    signedInterface("GetMyInfo", {}, validDataReply(std::move(cb)));
+    signedInterface("GetMyInfo", {}, validDataOrSilence(std::move(cb)));
 }
 
 void toGetPeofit(ReplyCallback cb) {
     signedInterface("ApplyInCome", {}, [cb = std::move(cb)](const json* reply) {
-        if (!cb) {
+        if (!cb || !dataOf(reply)) {
             return;
         }
         if (validData(reply)) {
@@ -235,7 +256,11 @@ void toGetPeofit(ReplyCallback cb) {
 }
 
 void getFanYongTable(long long /*ignored*/, ReplyCallback cb) {
-    signedInterface("GetLevelReturnConfig", {}, validDataReply(std::move(cb)));
+    signedInterface("GetLevelReturnConfig", {}, [cb = std::move(cb)](const json* reply) {
+        if (cb && validData(reply)) {
+            cb(true, *dataOf(reply));
+        }
+    });
 }
 
 void getFanYongRecord(long long /*ignored*/, ReplyCallback cb) {
@@ -246,9 +271,17 @@ void getZhiShu(long long gameId, ReplyCallback cb) {
     signedInterface("DirectSearch", Params().add("GameID", gameIdParam(gameId)), wholeReply(std::move(cb)));
 }
 
+void getZhiShu(const std::string& gameId, ReplyCallback cb) {
+    signedInterface("DirectSearch", Params().typed("GameID", gameId), wholeReply(std::move(cb)));
+}
+
 void getYeJi(long long gameId, ReplyCallback cb) {
     signedInterface("StreamSearch", Params().add("GameID", gameIdParam(gameId)), wholeReply(std::move(cb)),
                     "UserID");
+}
+
+void getYeJi(const std::string& gameId, ReplyCallback cb) {
+    signedInterface("StreamSearch", Params().typed("GameID", gameId), wholeReply(std::move(cb)), "UserID");
 }
 
 void getYeJiRescore(const std::string& dateId, ReplyCallback cb) {

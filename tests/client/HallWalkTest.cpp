@@ -18,12 +18,6 @@ namespace screens = client::screens;
 // Screen modules that are still being built. Each entry goes when its screen lands; this list must end
 // empty. An entry whose module is registered fails the walk, so that it is taken off here.
 const std::set<std::string> kNotBuiltYet = {
-    // Referral and service screens.
-    screens::ShareLayer,
-    screens::KeFuLayer,
-    screens::KeFuContact,
-    screens::AgentsLayer,
-    "plaza.views.layer.plaza.FeedbackLayer",
 };
 
 bool registered(const std::string& relative) {

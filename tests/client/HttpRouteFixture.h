@@ -9,6 +9,8 @@
 #include "client/external/Utils.h"
 #include "client/plaza/models/GlobalUserItem.h"
 #include "engine/Clock.h"
+#include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "localplatform/Platform.h"
 #include "tests/support/ClientEnvironment.h"
 
@@ -137,6 +139,14 @@ protected:
     // Waits (on real I/O, never on virtual time) for the outcome's callback.
     void await(const Outcome& outcome) {
         ASSERT_TRUE(env.pumpUntil([&] { return outcome.called; }));
+    }
+
+    // Waits (on real I/O) until no request is on its way and every answer has been delivered: what has
+    // not called back by then never will.
+    void settle() {
+        ASSERT_TRUE(env.pumpUntil([] { return engine::HttpClient::getInstance().transfersInProgress() == 0; }));
+        engine::Director::getInstance().step(0);
+        engine::Director::getInstance().step(0);
     }
 
     // The signed tail a caller of the parameter-text routes builds itself.

@@ -2,6 +2,7 @@
 // opens (their checks, the code countdown, the password reset, the agreement page).
 
 #include "client/plaza/views/layer/logon/LogonViewEx.h"
+#include "client/plaza/views/layer/plaza/KeFuLayerEx.h"
 #include "engine/CSLoader.h"
 #include "engine/CheckBox.h"
 #include "engine/EditBox.h"
@@ -374,7 +375,7 @@ TEST_F(LogonViewTest, TheCustomerServiceButtonAddsThePopupTheHallInstalls) {
     enterOffline();
     auto v = view();
     v->initIcon();
-    v->showKefuLayer(); // no popup installed: nothing
+    v->showKefuLayer(); // the product's popup
     const size_t before = v->getChildrenCount();
     std::shared_ptr<LogonScene> madeWith;
     LogonView::setKefuLayerFactory([&](const std::shared_ptr<LogonScene>& s) {
@@ -388,6 +389,23 @@ TEST_F(LogonViewTest, TheCustomerServiceButtonAddsThePopupTheHallInstalls) {
     EXPECT_EQ(v->getChildrenCount(), before + 1);
     EXPECT_TRUE(v->getChildByName("kefu"));
     EXPECT_EQ(madeWith, scene());
+}
+
+TEST_F(LogonViewTest, TheCustomerServiceButtonAddsTheWhatsAppPopupMadeWithTheLogonScene) {
+    app->serverConfig()["whatsappAccount"] = "+91 98765 43210";
+    enterOffline();
+    auto v = view();
+    v->initIcon();
+    v->showKefuLayer();
+    std::shared_ptr<client::KeFuLayer> popup;
+    for (const auto& child : v->getChildren()) {
+        if (auto kefu = std::dynamic_pointer_cast<client::KeFuLayer>(child)) {
+            popup = kefu;
+        }
+    }
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->_scene.lock(), scene());
+    EXPECT_EQ(std::dynamic_pointer_cast<engine::Text>(popup->text_phone)->getString(), "+91 98765 43210");
 }
 
 } // namespace

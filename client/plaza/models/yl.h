@@ -55,7 +55,8 @@ struct YL {
     static constexpr int SCENE_ROOMLIST = 1, SCENE_ROOM = 2, SCENE_GAME = 3, SCENE_GAMELIST = 4,
                          SCENE_SHOP = 5, SCENE_BANK = 6, SCENE_BINDING = 7, SCENE_BINGDINGMOBILEGIFT = 8,
                          SCENE_Recharge = 9, SCENE_KEFU = 10, SCENE_NOTICE = 11, SCENE_GAMENOTICE = 12,
-                         SCENE_TUIGUAN = 13, SCENE_FRIEND = 14, SCENE_FEEDBACKLIST = 15;
+                         SCENE_TUIGUAN = 13, SCENE_FRIEND = 14, SCENE_FEEDBACKLIST = 15,
+                         SCENE_FEEDBACK = 16; // the feedback page, which no control of this edition shows
 
     // --- Event names ---------------------------------------------------------------------------------
     static constexpr const char* QV_USERINFO_NOTIFY = "QV_USERINFO_NOTIFY";

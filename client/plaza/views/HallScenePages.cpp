@@ -343,6 +343,13 @@ std::shared_ptr<engine::Node> HallScene::getTagLayer(int page, const std::any& p
     case YL::SCENE_BINDING:
         layer = createScreen(clientModule(screens::BindingLayer), hall, args);
         break;
+    case YL::SCENE_FEEDBACK:
+        layer = createScreen(clientModule(screens::FeedbackLayer), hall, args);
+        break;
+    case YL::SCENE_FEEDBACKLIST:
+        args.param = static_cast<int>(YL::SCENE_FEEDBACKLIST);
+        layer = createScreen(clientModule(screens::FeedbackLayer), hall, args);
+        break;
     default:
         // SCENE_GAMELIST, SCENE_FRIEND (whose layer this client does not have) and any other id.
         break;

@@ -90,6 +90,7 @@ inline constexpr const char* BankLayer = "plaza.views.layer.plaza.BankLayer";
 inline constexpr const char* AgentsLayer = "plaza.views.layer.plaza.AgentsLayer";
 inline constexpr const char* KeFuLayer = "plaza.views.layer.plaza.KeFuLayerEx";
 inline constexpr const char* KeFuContact = "plaza.views.layer.plaza.KeFuContact";
+inline constexpr const char* FeedbackLayer = "plaza.views.layer.plaza.FeedbackLayer";
 inline constexpr const char* BindingLayer = "plaza.views.layer.plaza.BindingLayer";
 inline constexpr const char* BindingGiftLayer = "plaza.views.layer.plaza.BindingGiftLayer";
 inline constexpr const char* UserInfoLayer = "plaza.views.layer.plaza.UserInfoLayerEx";

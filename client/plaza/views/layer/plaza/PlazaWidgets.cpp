@@ -43,6 +43,26 @@ void onPress(const std::shared_ptr<engine::Node>& node, std::function<void(engin
         });
 }
 
+void onRelease(const std::shared_ptr<engine::Node>& node, std::function<void(engine::Widget* sender)> act,
+               Click click) {
+    auto widget = std::dynamic_pointer_cast<engine::Widget>(node);
+    if (!widget) {
+        return;
+    }
+    widget->addTouchEventListener(
+        [act = std::move(act), click](engine::Widget* sender, engine::Widget::TouchEventType type) {
+            if (type != engine::Widget::TouchEventType::Ended) {
+                return;
+            }
+            if (click == Click::Sound) {
+                ExternalFun::playClickEffect();
+            }
+            if (act) {
+                act(sender);
+            }
+        });
+}
+
 std::shared_ptr<engine::Node> child(const std::shared_ptr<engine::Node>& node,
                                     std::initializer_list<const char*> names) {
     std::shared_ptr<engine::Node> at = node;

@@ -27,6 +27,10 @@ enum class Click { Sound, Silent };
 void onPress(const std::shared_ptr<engine::Node>& node, std::function<void(engine::Widget* sender)> act,
              Click click = Click::Sound);
 
+// A button that acts on a release only, without scaling: the click sound (unless Silent), then the act.
+void onRelease(const std::shared_ptr<engine::Node>& node, std::function<void(engine::Widget* sender)> act,
+               Click click = Click::Sound);
+
 // The node reached by the names one parent at a time (direct children only); null when one is missing.
 std::shared_ptr<engine::Node> child(const std::shared_ptr<engine::Node>& node,
                                     std::initializer_list<const char*> names);
