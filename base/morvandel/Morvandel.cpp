@@ -13,6 +13,7 @@
 #include "client/Modules.h"
 #include "client/plaza/models/ClientFrame.h"
 #include "client/plaza/views/HallScript.h"
+#include "download/201/views/TableScript.h"
 #include "engine/Director.h"
 #include "engine/ScriptRunner.h"
 #include "engine/render/Renderer.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
         script.emplace();
         client::addHallScriptCommands(*script);
         engine::window::addShotCommand(*script, [&window] { return window.get(); });
+        game201::addTableScriptCommands(*script);
         std::string error;
         if (!script->load(scriptFile, &error)) {
             std::cerr << "morvandel: script " << scriptFile << ": " << error << "\n";

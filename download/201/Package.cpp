@@ -16,4 +16,8 @@ base::ModuleInfo packageModule(int kind, std::string name) {
     return info;
 }
 
+std::string packageModuleName(int kind, const std::string& path) {
+    return "download." + std::to_string(kind) + "." + path;
+}
+
 } // namespace game201

@@ -794,10 +794,13 @@ int GameServer::freeChair(int table) const {
 }
 
 int GameServer::chooseTable() const {
-    // A table of its own with bots first; a table with other players when every table has some.
+    // A table of its own with bots first; a table with other players when every table has some. Players
+    // sitting together take the tables with players first.
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t t = 0; t < tables_.size(); ++t) {
-            if (freeChair(static_cast<int>(t)) >= 0 && (pass == 1 || !hasHuman(static_cast<int>(t)))) {
+            const int table = static_cast<int>(t);
+            const bool preferred = hasHuman(table) == options_.playersTogether;
+            if (freeChair(table) >= 0 && (pass == 1 || preferred)) {
                 return static_cast<int>(t);
             }
         }
@@ -1311,6 +1314,11 @@ void GameServer::observeGameRequests(RequestObserver observer) {
 void GameServer::setTablePlayers(int players) {
     std::lock_guard lock(mutex_);
     options_.tablePlayers = players;
+}
+
+void GameServer::setPlayersTogether(bool together) {
+    std::lock_guard lock(mutex_);
+    options_.playersTogether = together;
 }
 
 void GameServer::setSeed(uint64_t seed) {

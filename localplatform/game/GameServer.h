@@ -67,6 +67,7 @@ public:
         uint32_t clientVersion = 0; // the kind's client version of the game list; 0: not checked
         GameTiming timing;
         int tablePlayers = 4; // a table with a human is filled with bots to this many players
+        bool playersTogether = false; // a player joins a table with players before one of bots only
         uint64_t seed = 0;    // deck and bot choices; 0: from the system's generator
     };
 
@@ -87,6 +88,9 @@ public:
     // --- Control for tests and tools: thread-safe -----------------------------------------------------
     void setTiming(const GameTiming& timing);
     void setTablePlayers(int players);
+    // Players sit down together: a new player takes a free chair at a table where players sit before a
+    // table of bots only (for tests of what one player's table shows of another's).
+    void setPlayersTogether(bool together);
     // Reseeds the deck and the bots' choices.
     void setSeed(uint64_t seed);
     // The next hand at the table deals these cards to its chairs (chairs not dealt ignore theirs); the

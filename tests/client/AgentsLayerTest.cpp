@@ -479,6 +479,47 @@ TEST_F(Referral, TheSearchesFindMembersWithBlanksRemovedAndADayShowsItsSources) 
     EXPECT_EQ(page->findList(AgentsLayer::YEJISERCH)->records.size(), 4u);
 }
 
+TEST_F(Referral, ASearchAnsweredAfterThePlayerMovedOnIsDrawnInItsOwnList) {
+    enterHall();
+    member(gameId(), {1, 2, 3});
+    member(gameId(), {1, 2, 3});
+    auto page = openCentre();
+    ASSERT_TRUE(page);
+    tap(page->mytuig);
+    tap(page->btn_yejiserch);
+    settle();
+    EXPECT_EQ(page->viewname, AgentsLayer::YEJISERCH);
+    EXPECT_TRUE(page->layer_yejiserch->isVisible());
+    // A direct-member answer that was still on its way arrives while page 4 shows.
+    json late = {{"code", 0}, {"total", 2}, {"list", json::array()}};
+    for (int i = 0; i < 2; ++i) {
+        late["list"].push_back({{"GameID", 100 + i},
+                                {"NickName", "late"},
+                                {"TeamStreamScore", 0},
+                                {"RegisterCount", 0},
+                                {"DirectCount", 0}});
+    }
+    page->getzhishuSerch(true, late);
+    EXPECT_FALSE(page->layer_zhishiserch->isVisible());
+    EXPECT_EQ(cell(*page, AgentsLayer::ZHISHUSERCH, 1, 1), "101");
+    const struct {
+        const char* list;
+        std::shared_ptr<engine::Node> holder;
+        size_t rows;
+    } cases[] = {
+        {AgentsLayer::ZHISHUSERCH, page->layer_zhishiserch, 2},
+        {AgentsLayer::YEJISERCH, page->layer_yejiserch, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const auto* state = page->findList(c.list);
+        ASSERT_TRUE(state && state->recordTabView);
+        EXPECT_EQ(state->records.size(), c.rows);
+        EXPECT_EQ(state->recordTabView->getParent(), c.holder.get());
+        EXPECT_EQ(state->recordTabView->getNumberOfCells(), static_cast<long>(c.rows));
+    }
+}
+
 TEST_F(Referral, AMemberListAsksForItsNextPageOnceTenRowsBeforeTheEndWhileScrollingForward) {
     enterHall();
     auto page = openCentre();

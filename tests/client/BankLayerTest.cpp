@@ -1,7 +1,9 @@
 // The bank safe against localplatform: deposits and takes move exactly the typed amounts between the
 // carried score and the bank, in the store and on the page; amounts that fail a check send nothing.
 
+#include "client/plaza/views/HallScript.h"
 #include "client/plaza/views/layer/plaza/BankLayer.h"
+#include "engine/ScriptRunner.h"
 #include "engine/Slider.h"
 #include "tests/client/WalletSupport.h"
 
@@ -212,6 +214,36 @@ TEST_F(BankTest, WithoutALinkADepositIsReportedAndNeverSentAfterTheReconnection)
     EXPECT_EQ(after.score, before.score);
     EXPECT_EQ(after.insure, before.insure);
     EXPECT_EQ(GlobalUserItem().lUserScore, before.score);
+}
+
+} // namespace
+} // namespace wallettest
+
+namespace wallettest {
+namespace {
+
+// The script verb that presses a button id of the hall (the bank's and the relief's have no widget).
+TEST_F(BankTest, TheScriptVerbHallbuttonRunsTheHallsButtonHandler) {
+    engine::ScriptRunner refused;
+    client::addHallScriptCommands(refused);
+    std::string error;
+    EXPECT_FALSE(refused.parse("hallbutton nine\n", &error));
+    EXPECT_NE(error.find("hallbutton takes one whole number"), std::string::npos) << error;
+
+    engine::ScriptRunner early;
+    client::addHallScriptCommands(early);
+    ASSERT_TRUE(early.parse("hallbutton 9\n", &error)) << error;
+    early.onFrame();
+    EXPECT_TRUE(early.failed()) << "no hall runs yet";
+
+    enterHall();
+    engine::ScriptRunner script;
+    client::addHallScriptCommands(script);
+    ASSERT_TRUE(script.parse("hallbutton 9\n", &error)) << error;
+    script.onFrame();
+    EXPECT_FALSE(script.failed());
+    director.advance(0.3);
+    EXPECT_TRUE(std::dynamic_pointer_cast<BankLayer>(hall->getPage(YL::SCENE_BANK)));
 }
 
 } // namespace

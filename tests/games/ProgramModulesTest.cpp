@@ -10,9 +10,11 @@
 #include "client/plaza/models/GameFrameEngine.h"
 #include "client/plaza/views/HallScene.h"
 #include "client/plaza/views/ScreenModules.h"
+#include "client/plaza/views/layer/plaza/RuleLayerEx.h"
 #include "download/201/views/GameLayer.h"
 #include "download/201/views/layer/GameViewLayer.h"
 #include "tests/support/ClientEnvironment.h"
+#include "tests/support/StagedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,8 @@ TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
         client::HallScene::gameModule(201),          "download.201.views.RoomView",
         "download.201.views.GameRoomLayer",          "download.201.views.layer.GameViewLayer",
         "download.201.models.CMD_Game",              "download.201.models.GameLogic",
-        "download.201.models.Poker",
+        "download.201.models.Poker",                 "download.201.views.layer.CompareView",
+        "download.201.views.layer.GameEndView",      "download.201.views.layer.RuleLayer",
     };
     for (const auto& name : game) {
         EXPECT_FALSE(registry.exists(name)) << name << ": absent before the package is installed";
@@ -52,10 +55,16 @@ TEST_F(ProgramModulesTest, TheRoadToATableResolvesInTheProgramsTable) {
     for (const auto& name : game) {
         EXPECT_TRUE(registry.exists(name)) << name;
     }
-    // Loading the controller loads the view, whose overlays the package need not have.
+    // Loading the controller loads the view, and the view its overlays and rules popup.
     EXPECT_NO_THROW(registry.require(client::HallScene::gameModule(201)));
-    EXPECT_TRUE(registry.isLoaded("download.201.views.layer.GameViewLayer"));
-    EXPECT_FALSE(registry.exists("download.201.views.layer.CompareView"));
+    for (const char* name : {"download.201.views.layer.GameViewLayer", "download.201.views.layer.CompareView",
+                             "download.201.views.layer.GameEndView", "download.201.views.layer.RuleLayer"}) {
+        EXPECT_TRUE(registry.isLoaded(name)) << name;
+    }
+    // The table's rules popup is the hall's, made under the game's module name, on the client's layout.
+    testsupport::useStagedPackages();
+    EXPECT_TRUE(std::dynamic_pointer_cast<client::RuleLayer>(
+        client::createScreen("download.201.views.layer.RuleLayer", nullptr)));
 
     // The factory makes the table's own controller and view.
     auto frame = client::GameFrameEngine::create(std::weak_ptr<client::ViewFrame>(), nullptr);

@@ -52,6 +52,11 @@ protected:
     void SetUp() override {
         GamePlatformTest::SetUp();
         testsupport::useStagedPackages();
+        // The hall has read the client's texts before the game's folder goes first in the search paths
+        // (the game's own table has the same file name).
+        client::yl().reset();
+        client::yl().load();
+        client::yl().getLanguage("");
         // The installed package: its folder in the writable path (its texts are read from there) and
         // first in the search paths, as the hall puts it while the game is current.
         namespace fs = std::filesystem;
@@ -60,8 +65,6 @@ protected:
         fs::copy(testsupport::packagesDir() + "download/201/res", installed,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         engine::FileUtils::getInstance().insertSearchPathFront(installed.string() + "/");
-        client::yl().reset();
-        client::yl().load();
         client::GlobalSwitch().reset();
         client::GlobalSwitch().onLoad();
         director.runWithScene(scene);

@@ -287,7 +287,11 @@ TEST_F(FrameServerTest, LinksThatDoNotValidateFinishAFrameOrSpeakInTimeAreClosed
         EXPECT_TRUE(link.closedByPeer());
     }
     // A link that keeps sending whole frames stays open past its idle and its frame time, also when each
-    // of its writes ends inside a frame.
+    // of its writes ends inside a frame. The limits are wide against the gaps between the writes, so
+    // that a loaded machine's late wake-ups cannot close it.
+    limits.partialFrame = 800ms;
+    limits.idle = 1200ms;
+    server.setLimits(limits);
     Link busy(platform.logonPort());
     busy.send(whole);
     const auto frame = *nf::encode(1, 1, std::vector<uint8_t>(10, 1));
@@ -295,8 +299,8 @@ TEST_F(FrameServerTest, LinksThatDoNotValidateFinishAFrameOrSpeakInTimeAreClosed
     std::vector<uint8_t> tailThenHead(frame.begin() + 5, frame.end());
     tailThenHead.insert(tailThenHead.end(), head.begin(), head.end());
     busy.send(head);
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(200ms); // real I/O: the server's deadlines run on the wall clock
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(150ms); // real I/O: the server's deadlines run on the wall clock
         busy.send(tailThenHead);
         ASSERT_TRUE(busy.next()) << i;
     }

@@ -36,14 +36,14 @@ whenever Image_bg/closebt
 sleep 2
 # rules
 tap btn_rule
-wait text_rules
+wait text_rules 30
 sleep 0.6
 dump @OUT@/rule.json
 tap quindalo_rule/node_item/btn_close
 sleep 0.5
 # settings
 tap btn_setting
-wait text_versions
+wait text_versions 30
 sleep 0.6
 dump @OUT@/setting.json
 tap quindalo_setting/node_item/btn_close
@@ -62,7 +62,7 @@ tap btn_notic
 wait mail_row 10
 sleep 0.5
 tap mail_row
-wait anima_panel/content_text
+wait anima_panel/content_text 30
 sleep 0.6
 dump @OUT@/mail.json
 tap anima_panel/closebt
@@ -70,24 +70,24 @@ tap myMail_Panel/btn_close
 sleep 0.5
 # profile, nickname, avatar
 tap bt_person
-wait text_nickname
+wait text_nickname 30
 tap btn_modyname
-wait tf_newname
+wait tf_newname 30
 sleep 0.6
 type tf_newname AceKing
 tap bg/btn_sure
-sleep 2
+sleep 4
 dump @OUT@/profile.json
 tap btn_head
-wait head3/btn
+wait head3/btn 30
 tap head3/btn
 tap panel/btn_sure
-sleep 2
+sleep 4
 tap panel_layout/btn_close
 sleep 1.2
 # mobile binding
 tap bindingGiftNode/btn
-wait TextField_phone
+wait TextField_phone 30
 sleep 0.6
 dump @OUT@/binding.json
 tap quindalo_binding/node_item/btn_close

@@ -41,6 +41,9 @@ struct ScreenArgs {
     std::shared_ptr<base::GameListItem> game;
     // The phone-binding popups' flag; the settings popup's log-out button (shown unless false).
     std::optional<bool> flag;
+    // The node that owns the screen when it is not the scene itself: a table view for the settings
+    // popup a table's menu opens.
+    std::shared_ptr<engine::Node> owner;
     // The first-recharge popup's offer record {endTime, mimAmount, reward}: the hall's own record,
     // whose endTime the hall counts down in place.
     std::shared_ptr<nlohmann::json> record;

@@ -4,6 +4,7 @@
 #include "client/plaza/views/ScreenModules.h"
 #include "download/201/models/GameLogic.h"
 #include "download/201/models/GameMessages.h"
+#include "download/201/views/layer/GameViewLayer.h"
 
 #include <array>
 #include <functional>
@@ -168,6 +169,18 @@ public:
     std::shared_ptr<engine::Action> gameEndAction;
     std::shared_ptr<engine::Action> will_start_game_act;
     std::array<uint8_t, 16> chUserAESKey{};
+
+    // Watchers of the table's show outcomes and hand results, for a tool that also shows them on the
+    // package's VS overlay and result board (the script's overlay command); none at a player's table.
+    struct SeatResult {
+        uint16_t seat = 0;            // view seat
+        client::UserItemPtr user;     // none when the chair's user is gone
+        GameLogic::CardList cards;    // as the table shows them, highest first
+        int handType = 0;             // 0 for a hand that was packed
+        double change = 0;            // the seat's score change
+    };
+    std::function<void(const GameViewLayer::CompareRecord&)> compareWatcher;
+    std::function<void(const std::vector<SeatResult>&)> resultWatcher;
 
 protected:
     // Hooks of the Joker table.

@@ -517,6 +517,9 @@ void GameLayer::onSubCompareCard(const Record& record) {
                                                                   cardsAt(record, "cbHandCardData", 1)};
         }
         v->toCompareCard(compare);
+        if (compareWatcher) {
+            compareWatcher(compare);
+        }
     }
     // 10.
     const auto turns = number(record, "cbGameTurns");
@@ -630,15 +633,23 @@ void GameLayer::onSubGameEnd(const Record& record) {
         change[k] = result > 0 ? result + m_lTableScore[k] : result;
     }
     // 3.
+    std::vector<SeatResult> results;
     for (uint16_t k = 0; k < kChairs && v; ++k) {
         if (m_cbPlayStatus[k] == tp201::PLAYER_FREE) {
             continue;
         }
         const uint16_t seat = seatOf(k);
-        v->SetUserCard(seat, GameLogic::sortCard(cardsAt(record, "cbCardData", k)));
+        const auto cards = GameLogic::sortCard(cardsAt(record, "cbCardData", k));
+        v->SetUserCard(seat, cards);
+        int type = 0;
         if (m_cbPlayStatus[k] != tp201::PLAYER_GIVEUP) {
-            v->SetUserCardType(seat, static_cast<int>(numberAt(record, "cbCardType", k).value_or(0)));
+            type = static_cast<int>(numberAt(record, "cbCardType", k).value_or(0));
+            v->SetUserCardType(seat, type);
         }
+        results.push_back({seat, GetTableUserItem(k), cards, type, change[k]});
+    }
+    if (resultWatcher) {
+        resultWatcher(results);
     }
     // 4.
     std::vector<GameViewLayer::Winner> winners;

@@ -1,13 +1,12 @@
 // The betting controls of the table: the bottom panel (See, Pack, the bet with + and -, Show or Side
 // show), the side-show answer panel and the top panel; the shared touch handler with its 1 s repeat
-// guard and the tag dispatcher; the chat and expression echoes; and the parts of the controls that no
-// control or message reaches (the show-cards button, the opponent choice, the sliding panels).
+// guard and the tag dispatcher; and the parts of the controls that no control or message reaches (the
+// show-cards button, the opponent choice, the sliding panels).
 
 #include "base/NumberText.h"
 #include "base/app/views/layer/other/Toast.h"
 #include "base/external/ExternalFun.h"
 #include "base/logger.h"
-#include "client/external/ExternalFunEmote.h"
 #include "client/external/ExternalFunSound.h"
 #include "client/plaza/models/JsonFields.h"
 #include "client/plaza/models/yl.h"
@@ -190,8 +189,13 @@ void GameViewLayer::OnButtonClickedEvent(int tag, engine::Widget* /*sender*/) {
     case BT_BANK:
         base::showToast(this, std::string());
         break;
+    case BT_CARDTYPE:
+        openRuleLayer();
+        break;
+    case CBT_VOICE:
+        openSettingLayer();
+        break;
     default:
-        // The rules and settings buttons of the menu panel open their popups from the table's menu.
         break;
     }
 }
@@ -422,32 +426,6 @@ void GameViewLayer::ShowClassicPanel(bool show) {
                 mask->setTouchEnabled(true);
             }
         })));
-}
-
-// --- Chat and expression echoes ---------------------------------------------------------------------
-
-void GameViewLayer::onShowEmoji(uint16_t viewSeat, int item) {
-    if (!validSeat(viewSeat)) {
-        return;
-    }
-    const engine::Vec2 at = seatPosition(viewSeat);
-    removeChildByName(ExternalFun::emojiExName(at));
-    if (item < 212) {
-        ExternalFun::showEmojiEx(item, selfPtr(), at);
-    } else {
-        ExternalFun::showEmoji(item, selfPtr(), at);
-    }
-}
-
-void GameViewLayer::onShowChat(uint16_t /*viewSeat*/, int /*item*/, uint32_t /*userId*/) {
-    // The phrase bubble and its voice belong to the table's chat side.
-}
-
-void GameViewLayer::onShowBiaoQing(uint16_t fromSeat, uint16_t toSeat, int type) {
-    if (!validSeat(fromSeat) || !validSeat(toSeat)) {
-        return;
-    }
-    ExternalFun::showBiaoQing(type, selfPtr(), seatPosition(fromSeat), seatPosition(toSeat));
 }
 
 } // namespace game201

@@ -199,6 +199,7 @@ void GameViewLayer::initUINodes() {
     node_bet = child(m_scbNode, "node_bet");
     node_card = child(m_scbNode, "node_card");
     node_add = child(m_scbNode, "node_add");
+    initChat();
 }
 
 void GameViewLayer::initTop() {
@@ -257,6 +258,7 @@ void GameViewLayer::initTop() {
     setShown(text_roundcount, false);
     text_totalcount = std::dynamic_pointer_cast<engine::Text>(child(child(ui_bg, "img"), "text_totalcount"));
     initWaitingTip();
+    initLaba();
 }
 
 void GameViewLayer::initWaitingTip() {
@@ -519,6 +521,10 @@ void GameViewLayer::OnUpdateUser(uint16_t viewSeat, const client::UserItemPtr& u
         }
         slot.panel->setVisible(false);
     } else {
+        // 3.1 Another player at the table: the chat button shows, for good.
+        if (viewSeat != MY_VIEWID) {
+            setShown(chatBtn, true);
+        }
         // 3.2
         if (!head.head) {
             const bool mine = viewSeat == MY_VIEWID;

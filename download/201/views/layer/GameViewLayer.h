@@ -2,6 +2,8 @@
 
 #include "client/gamemodel/GameModel.h"
 #include "client/external/HeadInfo.h"
+#include "client/public/GameChatLayer.h"
+#include "client/public/GameRoleInfo.h"
 #include "download/201/models/GameLogic.h"
 #include "download/201/models/Poker.h"
 #include "engine/Event.h"
@@ -30,19 +32,28 @@ class Sprite;
 class Text;
 } // namespace engine
 
+namespace client {
+class BroadcastLayer;
+}
+
 namespace game201 {
 
 class GameLayer;
 
 // The table screen of Teen Patti: five seats with heads, names, scores, cards, hand labels and stakes,
 // the pot, the limits panel, the turn-clock rings and the waiting tips, the table's music and sounds, the
-// table animations (deal, chips, pot to the winners, the show's VS, result floats, action tips, all in)
-// and the betting controls. It decides nothing about the game: the controller turns the server's
+// table animations (deal, chips, pot to the winners, the show's VS, result floats, action tips, all in),
+// the betting controls, and the table's social side: the chat button and panel, the chat, emoji and
+// expression echoes, the info popup on the other seats' heads, the marquee bar and the menu with the
+// rules and settings popups. It decides nothing about the game: the controller turns the server's
 // messages into calls on it and drives several of its nodes directly; the game model calls its four
 // hooks. Its resources load asynchronously; until they are in, the view has no nodes and ignores the
 // seat hooks. Positions are in the 1334 x 750 design space; seats are view seats 1 to 5, the local player
 // seat 3.
-class GameViewLayer : public engine::Layer, public client::GameModelView {
+class GameViewLayer : public engine::Layer,
+                      public client::GameModelView,
+                      public client::GameChatHost,
+                      public client::GameRoleInfoHost {
 public:
     using Ptr = std::shared_ptr<GameViewLayer>;
     using NodePtr = std::shared_ptr<engine::Node>;
@@ -221,10 +232,42 @@ public:
     void ShowMenuPanel(bool show);
     void ShowClassicPanel(bool show);
 
-    // --- Chat and expression echoes -----------------------------------------------------------------------
+    // --- Chat, expressions and menu ---------------------------------------------------------------------
+    // The chat button, the chat bubble and the marquee bar.
+    static constexpr engine::Vec2 kChatButtonPos{1280, 160};
+    static constexpr const char* kChatButtonImage = "public/chatBtn.png";
+    static constexpr const char* kChatPageKey = "chat_zjh";
+    static constexpr int kBubbleZ = 500;
+    static constexpr float kBubbleFontSize = 26;
+    static constexpr float kBubbleHeight = 58;
+    static constexpr float kBubbleMinWidth = 50;
+    static constexpr int kBubbleOpacity = 230;
+    static constexpr double kBubbleSeconds = 4;
+    static constexpr double kBubbleFade = 0.5;
+    static constexpr const char* kBubbleName = "chat_words";
+    static constexpr int kRulesZ = 100;
+    static constexpr engine::Vec2 kLabaPos{667, 720};
+    static constexpr int kLabaZ = 100;
+    // The custom events that send a throw or a chat item as the popup and the panel would.
+    static constexpr const char* kExpressionEvent = "biaoqingEvent";
+    static constexpr const char* kEmojiEvent = "emojiEvent";
+    static constexpr const char* kChatEvent = "chatEvent";
+
+    // Echoes of the table's chat and expressions, as the server relays them.
     void onShowEmoji(uint16_t viewSeat, int item);
     void onShowChat(uint16_t viewSeat, int item, uint32_t userId);
     void onShowBiaoQing(uint16_t fromSeat, uint16_t toSeat, int type);
+    // The chat panel's choice (GameChatHost) and the info popup's throw (GameRoleInfoHost) go to the
+    // controller, which sends them.
+    void onSendEmoji(int item) override;
+    void sendBiaoQingAni(uint32_t userId, uint16_t chair, int type) override;
+    // A chat bubble of the text at the point on the parent, laid out for the seat (1 to 5); it stays 4 s,
+    // fades in 0.5 s and goes.
+    static std::shared_ptr<engine::Node> _showChatWords(const std::shared_ptr<engine::Node>& parent, int layoutSeat,
+                                                        const std::string& text, engine::Vec2 point);
+    // The menu's two popups: the game's rules, and the settings with the game's version.
+    void openRuleLayer();
+    void openSettingLayer();
 
     // --- Nodes (the controller reads or drives the marked ones directly) ---------------------------------
     std::weak_ptr<GameLayer> _scene;
@@ -269,6 +312,9 @@ public:
     bool bCompareChoose = false;
     std::vector<std::pair<uint16_t, engine::Rect>> chooseHeads;
     std::shared_ptr<engine::Action> waitOthersStep; // the pending step of the dots of wait_others
+    std::shared_ptr<engine::Button> chatBtn;
+    std::shared_ptr<client::BroadcastLayer> laba; // the table's marquee, in its bar
+    NodePtr labaBar;
 
 protected:
     // Hooks of the Joker table.
@@ -298,6 +344,8 @@ private:
     void initBottom();
     void init();
     void initWaitingTip();
+    void initChat();
+    void initLaba();
     void initCompareHeadCard(const CompareRecord& record);
     void onArmatureTouch(const engine::Vec2& point);
     bool onTouchBegan(const engine::Vec2& point);

@@ -50,6 +50,20 @@ std::shared_ptr<engine::Button> QueryDialog::addButton(const std::string& normal
     auto button = engine::Button::create(normal, pressed.empty() ? normal : pressed);
     button->setPosition(x, y);
     button->setTag(tag);
+    // Named by what they do, so that an input script can press them.
+    switch (tag) {
+    case BT_CONFIRM:
+        button->setName("btn_confirm");
+        break;
+    case BT_CANCEL:
+        button->setName("btn_cancel");
+        break;
+    case BT_DOWNLOAD:
+        button->setName("btn_download");
+        break;
+    default:
+        break;
+    }
     std::weak_ptr<QueryDialog> weak = std::static_pointer_cast<QueryDialog>(shared_from_this());
     button->addTouchEventListener([weak](engine::Widget* sender, engine::Widget::TouchEventType type) {
         if (type != engine::Widget::TouchEventType::Ended) {

@@ -27,7 +27,11 @@ void registerAccountScreens() {
     registerScreenModule(screenModuleInfo(SettingLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene,
                             const ScreenArgs& args) -> std::shared_ptr<engine::Node> {
-                             return SettingLayer::create(scene, args.flag.value_or(true));
+                             std::shared_ptr<engine::Node> owner = args.owner;
+                             if (!owner) {
+                                 owner = scene;
+                             }
+                             return SettingLayer::create(owner, args.flag.value_or(true));
                          });
     registerScreenModule(screenModuleInfo(FirstgameLayer::kModuleName),
                          [](const std::shared_ptr<base::ViewBase>& scene, const ScreenArgs&) -> std::shared_ptr<engine::Node> {
