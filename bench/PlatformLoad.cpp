@@ -3,7 +3,7 @@
 // (returning guests, and new guests), from 1 to 64 clients at once. Every point is bounded in time and
 // in requests; the program ends by itself and prints one line per point.
 //
-//   bench_platform_load [--seconds S] [--most N]
+//   bench_platform_load [--seconds S] [--most N] [--only http|logon]
 
 #include "client/header/CMD_LogonServer.h"
 #include "client/header/Protocol.h"
@@ -216,11 +216,14 @@ bool guestLogon(int port, const std::string& validation, const std::string& mach
 
 int main(int argc, char** argv) {
     Limits limits;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             limits.seconds = std::clamp(std::atof(argv[i + 1]), 0.1, 30.0);
         } else if (std::strcmp(argv[i], "--most") == 0) {
             limits.most = std::clamp(std::atol(argv[i + 1]), 1L, 10'000'000L);
+        } else if (std::strcmp(argv[i], "--only") == 0) {
+            only = argv[i + 1];
         }
     }
 
@@ -233,7 +236,8 @@ int main(int argc, char** argv) {
     const std::string validation = platform.seed().validation();
 
     // Signed requests of logged-on users, one per client.
-    const std::vector<int> httpClients = {1, 16, 64};
+    const std::vector<int> httpClients =
+        only.empty() || only == "http" ? std::vector<int>{1, 16, 64} : std::vector<int>{};
     std::vector<std::string> signedTargets;
     for (int c = 0; c < 64; ++c) {
         localplatform::AccountSpec spec;
@@ -263,7 +267,9 @@ int main(int argc, char** argv) {
 
     // Returning guests: every client logs on again and again with its own machine.
     double single = 0;
-    for (int clients : {1, 8, 16, 64}) {
+    const std::vector<int> logonClients =
+        only.empty() || only == "logon" ? std::vector<int>{1, 8, 16, 64} : std::vector<int>{};
+    for (int clients : logonClients) {
         for (int c = 0; c < clients; ++c) {
             guestLogon(platform.logonPort(), validation, "load-guest-" + std::to_string(c));
         }
@@ -277,7 +283,7 @@ int main(int argc, char** argv) {
     }
     // New guests: a machine never seen before on every logon.
     std::atomic<long> fresh{0};
-    for (int clients : {1, 16}) {
+    for (int clients : logonClients.empty() ? std::vector<int>{} : std::vector<int>{1, 16}) {
         Limits few = limits;
         few.most = std::min(limits.most, 2000L);
         print("logon new guest", clients, drive(clients, few, [&](int) {

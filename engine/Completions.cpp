@@ -32,6 +32,7 @@ void Completions::removePoller(PollerId id) {
 }
 
 void Completions::run() {
+    phases_.fetch_add(1, std::memory_order_relaxed);
     std::vector<Poller> pollers;
     {
         std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,6 +38,10 @@ public:
 
     size_t pending() const;
 
+    // How many completion phases have begun. Thread-safe; work done on the main thread between two
+    // phases sees one value (a socket sends the first frame of such a turn at once, the rest together).
+    uint64_t phase() const { return phases_.load(std::memory_order_relaxed); }
+
     // Drops every queued function and poller (tests and restarts).
     void clear();
 
@@ -52,6 +57,7 @@ private:
     };
     std::vector<Poller> pollers_;
     PollerId nextPoller_ = 1;
+    std::atomic<uint64_t> phases_{0};
 };
 
 } // namespace engine

@@ -200,12 +200,18 @@ std::string Accounts::issueDynamicPassword(int64_t userId) {
     return pass;
 }
 
-void Accounts::setDynamicPassword(int64_t userId, const std::string& dynamicPassword) {
-    store_.prepare("UPDATE accounts SET dynamic_password = ?2, last_logon_at = ?3 WHERE user_id = ?1")
-        .bind(1, userId)
-        .bind(2, dynamicPassword)
-        .bind(3, calendar_.now())
-        .run();
+std::optional<std::string> Accounts::renewDynamicPassword(int64_t userId) {
+    std::string pass = randomHex(16);
+    if (!setDynamicPassword(userId, pass)) {
+        return std::nullopt;
+    }
+    return pass;
+}
+
+bool Accounts::setDynamicPassword(int64_t userId, const std::string& dynamicPassword) {
+    auto update = store_.prepare("UPDATE accounts SET dynamic_password = ?2, last_logon_at = ?3 WHERE user_id = ?1");
+    update.bind(1, userId).bind(2, dynamicPassword).bind(3, calendar_.now()).run();
+    return update.changes() == 1;
 }
 
 bool Accounts::passwordMatches(int64_t userId, const std::string& digest) {
@@ -306,6 +312,16 @@ std::string Accounts::binding(int64_t userId, const std::string& kind) {
     auto row = store_.prepare("SELECT value FROM bindings WHERE user_id = ?1 AND kind = ?2");
     row.bind(1, userId).bind(2, kind);
     return row.step() ? row.text(0) : std::string();
+}
+
+std::map<std::string, std::string> Accounts::bindings(int64_t userId) {
+    auto row = store_.prepare("SELECT kind, value FROM bindings WHERE user_id = ?1");
+    row.bind(1, userId);
+    std::map<std::string, std::string> all;
+    while (row.step()) {
+        all[row.text(0)] = row.text(1);
+    }
+    return all;
 }
 
 Wallet Accounts::wallet(int64_t userId) {

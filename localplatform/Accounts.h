@@ -3,6 +3,7 @@
 #include "localplatform/Calendar.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -79,7 +80,10 @@ public:
 
     // A logon: a fresh dynamic password (32 random hex digits) is stored and returned.
     std::string issueDynamicPassword(int64_t userId);
-    void setDynamicPassword(int64_t userId, const std::string& dynamicPassword);
+    // The same for an account that should exist, in one statement; nothing when it does not.
+    std::optional<std::string> renewDynamicPassword(int64_t userId);
+    // False when there is no such account.
+    bool setDynamicPassword(int64_t userId, const std::string& dynamicPassword);
 
     // The digest of a password as the client sends it: its MD5 in lower-case hex.
     static std::string passwordDigest(const std::string& clearPassword);
@@ -103,6 +107,8 @@ public:
 
     // The value of one of the account's bindings ("bank", "alipay", "facebook"); "" when unbound.
     std::string binding(int64_t userId, const std::string& kind);
+    // Every binding of the account, by kind.
+    std::map<std::string, std::string> bindings(int64_t userId);
 
     Wallet wallet(int64_t userId);
     // Adds to the carried score (a negative amount takes away); false when the account has no wallet

@@ -431,14 +431,96 @@ Store::Store(const std::filesystem::path& file)
     // crash of the whole machine may take the last commits back.
     execute("PRAGMA synchronous = NORMAL");
     createSchema();
+    startCheckpoints();
 }
 
 Store::~Store() {
+    stopCheckpoints();
     readers_.clear();
     idleReaders_.clear();
     writer_.reset();
     if (db_) {
         sqlite3_close(db_);
+    }
+}
+
+// The writer's automatic checkpoint would run inside a commit, holding the store's lock through both
+// syncs; on a busy disk that stalls every logon behind it. A checkpoint that only copies what no reader
+// still needs ("passive") runs beside the writer and the readers, on a connection of its own. Without
+// that connection the writer keeps SQLite's automatic checkpoint.
+void Store::startCheckpoints() {
+    // A connection takes up the log with its first read; a checkpoint before that copies nothing.
+    if (sqlite3_open_v2(file_.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(checkpointDb_, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(checkpointDb_);
+        checkpointDb_ = nullptr;
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        sqlite3_wal_hook(db_, &Store::onCommit, this); // in place of the automatic checkpoint
+    }
+    checkpointer_ = std::thread([this] { runCheckpoints(); });
+}
+
+void Store::stopCheckpoints() {
+    if (!checkpointer_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        sqlite3_wal_hook(db_, nullptr, nullptr);
+    }
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointer_.join();
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+}
+
+int Store::onCommit(void* store, sqlite3* db, const char* name, int pages) {
+    auto* self = static_cast<Store*>(store);
+    if (pages >= kMostLogPages) {
+        // Only one checkpoint runs at a time: one of the store's thread under way would make this one
+        // busy, and the log would go on growing while the writes go on. So this commit waits for it.
+        std::lock_guard running(self->checkpointRunning_);
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    const int copied = self->checkpointed_.load();
+    if (pages - (copied <= pages ? copied : 0) >= kCheckpointPages) {
+        {
+            std::lock_guard lock(self->checkpointMutex_);
+            self->checkpointDue_ = true;
+        }
+        self->checkpointWake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void Store::runCheckpoints() {
+    for (;;) {
+        {
+            std::unique_lock lock(checkpointMutex_);
+            checkpointWake_.wait(lock, [this] { return stopping_ || checkpointDue_; });
+            if (stopping_) {
+                return; // closing the writer checkpoints what is left
+            }
+            checkpointDue_ = false;
+        }
+        // Busy (another checkpoint under way) and other failures leave the log as it is: a later
+        // commit asks again.
+        std::lock_guard running(checkpointRunning_);
+        int log = 0;
+        int copied = 0;
+        if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) ==
+            SQLITE_OK) {
+            checkpointed_ = copied;
+        }
     }
 }
 
@@ -491,6 +573,20 @@ void Store::execute(const char* sql) {
         const std::string why = error ? error : "unknown error";
         sqlite3_free(error);
         throw std::runtime_error("store: " + why);
+    }
+}
+
+void Store::control(const char* sql) {
+    std::lock_guard lock(mutex_);
+    const std::string text(sql);
+    sqlite3_stmt* stmt = writer_->take(text);
+    if (!stmt) {
+        throw std::runtime_error(std::string("store: ") + sqlite3_errmsg(db_));
+    }
+    const int rc = sqlite3_step(stmt);
+    writer_->keep(text, stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw std::runtime_error(std::string("store: ") + sqlite3_errmsg(db_));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,7 +27,9 @@ namespace localplatform {
 // inside a transaction, holds the store's lock for its whole life. A statement that only reads, outside
 // a transaction of its thread, runs on one of a few reading connections beside it (the store keeps a
 // write-ahead log, so readers see every committed change and never wait for a writer). Prepared
-// statements are kept per connection and used again.
+// statements are kept per connection and used again. The log is copied back into the store file
+// (a checkpoint, with its syncs to the disk) by a thread of the store's own once it has grown, so that
+// no commit waits for the disk.
 class Store {
 public:
     class Statement {
@@ -94,7 +97,7 @@ public:
             fn();
             return;
         }
-        execute("BEGIN IMMEDIATE");
+        control("BEGIN IMMEDIATE");
         inTransaction_ = true;
         transactionThread_ = std::this_thread::get_id();
         try {
@@ -102,13 +105,21 @@ public:
         } catch (...) {
             inTransaction_ = false;
             transactionThread_ = std::thread::id();
-            execute("ROLLBACK");
+            control("ROLLBACK");
             throw;
         }
         inTransaction_ = false;
         transactionThread_ = std::thread::id();
-        execute("COMMIT");
+        control("COMMIT");
     }
+
+    // New log pages after which the store's thread checkpoints (SQLite's own mark for its automatic
+    // checkpoint).
+    static constexpr int kCheckpointPages = 1000;
+    // The log starts again from its beginning only after a checkpoint that copied all of it before the
+    // next write; under writes without a pause that never happens beside the writer. At this size a
+    // commit checkpoints itself, holding the writers back, as SQLite's automatic checkpoint would.
+    static constexpr int kMostLogPages = 16000;
 
     static constexpr int kSchemaVersion = 2;
     int schemaVersion();
@@ -122,6 +133,8 @@ private:
     using Connection = Statement::Connection;
     // Fixed SQL text only (schema, transaction control).
     void execute(const char* sql);
+    // One transaction control statement, prepared once.
+    void control(const char* sql);
     void createSchema();
     // A reading connection of the pool, or none when every one is lent out (and no more may be opened).
     Connection* takeReader();
@@ -131,6 +144,12 @@ private:
     void noteReadsOnly(const std::string& sql, bool readOnly);
 
     static constexpr size_t kMostReaders = 16;
+
+    // Called by SQLite after each commit of the writer, with the pages now in the log.
+    static int onCommit(void* store, sqlite3* db, const char* name, int pages);
+    void startCheckpoints();
+    void stopCheckpoints();
+    void runCheckpoints();
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
@@ -143,6 +162,14 @@ private:
     std::vector<Connection*> idleReaders_;               // guarded by readersMutex_
     std::unordered_map<std::string, bool> readOnly_;     // guarded by readersMutex_
     bool readersBroken_ = false;                         // guarded by readersMutex_
+    sqlite3* checkpointDb_ = nullptr;                    // the checkpoint thread's own connection
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    std::mutex checkpointRunning_; // held through every checkpoint of the store's own
+    std::atomic<int> checkpointed_{0}; // log pages copied by the last checkpoint of the store's thread
+    bool checkpointDue_ = false;       // guarded by checkpointMutex_
+    bool stopping_ = false;      // guarded by checkpointMutex_
 };
 
 } // namespace localplatform

@@ -7,6 +7,8 @@
 
 #include <asio.hpp>
 
+#include <sys/socket.h>
+
 #include <array>
 #include <atomic>
 #include <future>
@@ -76,8 +78,8 @@ CmdDataPtr connectEvent() {
 namespace detail {
 
 // One connection attempt and its link, living on the network thread. Every member is touched only
-// there, except the outbox, which the main thread fills; `post_` hands events to the main thread, every
-// frame of one read in one batch.
+// there, except the write side under outMutex_, which the main thread uses to send; `post_` hands
+// events to the main thread, every frame of one read in one batch.
 struct Link : std::enable_shared_from_this<Link> {
     using Post = std::function<void(std::vector<CmdDataPtr>)>;
     using Clock = std::chrono::steady_clock;
@@ -129,17 +131,34 @@ struct Link : std::enable_shared_from_this<Link> {
             });
     }
 
-    // Main thread: queues one frame. Frames queued before the network thread next looks are written
-    // together, in one send, and cost one hand-over between the threads.
+    // Main thread: sends one frame. The first frame of a turn of the main thread (see
+    // Completions::phase) goes straight to the socket from here when the network thread has nothing to
+    // write, without waking that thread. The network thread writes the rest: what the socket did not
+    // take at once, and the other frames of the turn, every frame queued meanwhile in one send.
     bool queue(uint16_t main, uint16_t sub, std::span<const uint8_t> body) {
+        const uint64_t turn = engine::Completions::instance().phase();
         bool wake = false;
         {
             std::lock_guard lock(outMutex_);
-            if (!frame::append(outbox_, main, sub, body)) {
+            if (broken_) {
+                return true; // the link is going: the error event is on its way
+            }
+            if (!networkWrites_ && writable_ && turn != directTurn_) {
+                directTurn_ = turn;
+                direct_.clear();
+                if (!frame::append(direct_, main, sub, body)) {
+                    return false;
+                }
+                const size_t sent = sendNow(direct_);
+                if (sent == direct_.size()) {
+                    return true;
+                }
+                outbox_.insert(outbox_.end(), direct_.begin() + static_cast<std::ptrdiff_t>(sent), direct_.end());
+            } else if (!frame::append(outbox_, main, sub, body)) {
                 return false;
             }
-            wake = !flushPosted_;
-            flushPosted_ = true;
+            wake = !networkWrites_;
+            networkWrites_ = true;
         }
         if (wake) {
             asio::post(io_, [self = shared_from_this()] { self->flush(); });
@@ -187,6 +206,12 @@ private:
     }
 
     void shutdown() {
+        {
+            std::lock_guard lock(outMutex_);
+            writable_ = false; // the main thread sends nothing more on this socket
+            broken_ = true;
+            outbox_.clear();
+        }
         asio::error_code ec;
         resolver_.cancel();
         connectTimer_.cancel();
@@ -198,17 +223,16 @@ private:
 
     // Takes what the main thread queued.
     void flush() {
-        {
-            std::lock_guard lock(outMutex_);
-            flushPosted_ = false;
-            if (!closed_) {
-                pending_.insert(pending_.end(), outbox_.begin(), outbox_.end());
-            }
-            outbox_.clear();
-        }
         if (!writing_) {
             writeNext();
         }
+    }
+
+    // Main thread, under outMutex_: what a non-blocking send took of the bytes (0 on any failure: the
+    // network thread then writes them and reports a broken link as it does for its own writes).
+    size_t sendNow(const std::vector<uint8_t>& bytes) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return n > 0 ? static_cast<size_t>(n) : 0;
     }
 
     void applyNoDelay() {
@@ -216,11 +240,21 @@ private:
         socket_.set_option(asio::ip::tcp::no_delay(noDelay_), ec);
     }
 
-    // Writes everything pending in one go; what is queued meanwhile goes in the next.
+    // Writes everything pending in one go; what is queued meanwhile goes in the next. With nothing left
+    // the main thread may send on its own again.
     void writeNext() {
-        if (closed_ || pending_.empty() || !socket_.is_open()) {
+        if (closed_ || !socket_.is_open()) {
             writing_ = false;
             return;
+        }
+        if (pending_.empty()) {
+            std::lock_guard lock(outMutex_);
+            if (outbox_.empty()) {
+                writing_ = false;
+                networkWrites_ = false;
+                return;
+            }
+            pending_.swap(outbox_);
         }
         writing_ = true;
         writingNow_.swap(pending_);
@@ -245,6 +279,11 @@ private:
     void onLinkUp() {
         linkUp_ = true;
         connectTimer_.cancel();
+        {
+            std::lock_guard lock(outMutex_);
+            fd_ = socket_.native_handle();
+            writable_ = true;
+        }
         post_({connectEvent()});
         lastReceive_ = Clock::now();
         if (idleLimit_.count() > 0) {
@@ -318,9 +357,17 @@ private:
     bool writing_ = false;
     std::vector<uint8_t> pending_;    // to write next
     std::vector<uint8_t> writingNow_; // under way
+    // The write side shared with the main thread. The main thread sends only while writable_, which
+    // shutdown clears under this lock before it closes the socket, so a send from the main thread never
+    // meets a closed (or reused) descriptor.
     std::mutex outMutex_;
-    std::vector<uint8_t> outbox_; // guarded by outMutex_
-    bool flushPosted_ = false;    // guarded by outMutex_
+    std::vector<uint8_t> outbox_; // guarded by outMutex_: queued for the network thread
+    std::vector<uint8_t> direct_; // guarded by outMutex_: the frame the main thread sends itself
+    bool writable_ = false;       // guarded by outMutex_: the link is up and open, on fd_
+    int fd_ = -1;                 // guarded by outMutex_
+    uint64_t directTurn_ = UINT64_MAX; // guarded by outMutex_: the turn of the last frame sent at once
+    bool broken_ = false;         // guarded by outMutex_: the link is closed
+    bool networkWrites_ = true;   // guarded by outMutex_: the network thread has bytes to write or takes them
     frame::Decoder decoder_;
     std::array<uint8_t, 32768> buffer_{};
     Clock::time_point lastReceive_{};

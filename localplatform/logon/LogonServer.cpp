@@ -440,14 +440,22 @@ void LogonServer::onLogon(FrameServer& server, SessionId session, uint16_t sub, 
             refuseLogon(server, session, LOGON_FAIL_INVALID, kTextNoMachine);
             return;
         }
-        // A new guest's password is derived before the transaction, which then holds the store only
-        // for its writes; the logon's writes (the account if new, the dynamic password) commit at once.
+        // A returning guest's logon writes only its dynamic password, in one statement. A new guest's
+        // password is derived before the transaction, which then holds the store only for its writes;
+        // the logon's writes (the account if new, the dynamic password) commit at once.
+        const auto known = accounts_.findGuest(machine);
+        if (known) {
+            if (auto renewed = accounts_.renewDynamicPassword(known->userId)) {
+                acceptLogon(server, session, *known, machine, "guest", *renewed);
+                return;
+            }
+        }
         AccountSpec spec;
         spec.namePrefix = "Guest";
         spec.machineId = machine;
         spec.guest = true;
         spec.score = settings_.registerGrant;
-        if (!accounts_.findGuest(machine)) {
+        if (!known) {
             spec.passwordHash = credentials::hashDigest(Accounts::passwordDigest(settings_.guestMarker));
         }
         std::optional<Account> account;
@@ -499,6 +507,7 @@ void LogonServer::acceptLogon(FrameServer& server, SessionId session, const Acco
     const Wallet wallet = bank_.wallet(account.userId).value_or(Wallet{});
     const int alms = bank_.reliefCount(account.userId, calendar_.today());
     const auto lock = accounts_.lockRoom(account.userId);
+    auto bindings = accounts_.bindings(account.userId);
     {
         std::lock_guard guard(mutex_);
         sessions_[session] = Session{account.userId, machineId};
@@ -513,8 +522,8 @@ void LogonServer::acceptLogon(FrameServer& server, SessionId session, const Acco
         .set("dwExperience", int64_t{0})
         .set("szAccount", account.account)
         .set("szNickName", account.nickname)
-        .set("szAliPayAcccount", accounts_.binding(account.userId, "alipay"))
-        .set("bankid", accounts_.binding(account.userId, "bank"))
+        .set("szAliPayAcccount", bindings["alipay"])
+        .set("bankid", bindings["bank"])
         .set("szDynamicPass", dynamic)
         .set("szMobilePhone", account.mobile)
         .set("lUserScore", wallet.score)
@@ -525,7 +534,7 @@ void LogonServer::acceptLogon(FrameServer& server, SessionId session, const Acco
         .set("TodayAlmsCount", int64_t{alms})
         .set("dwLockServerID", lock.serverId)
         .set("dwLockKindID", lock.kindId)
-        .set("szFaceBook", accounts_.binding(account.userId, "facebook"));
+        .set("szFaceBook", bindings["facebook"]);
     server.send(session, MDM_MB_LOGON, SUB_MB_LOGON_SUCCESS, bodyOf(CMD_MB_LogonSuccess, r));
     engine::log(engine::LogLevel::Info, std::string("logon server: ") + kind + " logon of user " +
                                             std::to_string(account.userId) + " on link " +

@@ -175,8 +175,13 @@ TEST_F(TableChatTest, ChatAndThrowsGoFromOneSeatToTheOtherAndBackWithTheSharedCo
 
     // A throw at the other player from his head's popup: it flies from my seat to his once relayed.
     client::yl().CHAT_WIAT_TIME = 0;
+    tap(v->m_UserHead[2].head);
+    EXPECT_FALSE(popup()) << "my own head opens nothing";
     tap(v->m_UserHead[seat - 1].head);
     ASSERT_TRUE(popup());
+    // The popup stands 250 from his seat point toward the middle of the table.
+    const engine::Vec2 toward{seat >= 4 ? at.x - 250 : at.x + 250, at.y};
+    EXPECT_EQ(client::GameRoleInfo::current()->layoutRoot()->getPosition(), toward);
     run(0.15); // the opening's tick
     tap(throwButton(2));
     EXPECT_FALSE(popup()) << "a throw closes the popup";
@@ -227,6 +232,52 @@ TEST_F(TableChatTest, TheThreeChatEventsSendAsThePanelAndThePopupWould) {
     ASSERT_TRUE(play([&] {
         return child(GameViewLayer::kBubbleName) != nullptr && child("yun_biaoqingdonghuaAnimation1") != nullptr;
     }));
+}
+
+TEST_F(TableChatTest, TheBubbleHangsBySeatAndAPhraseEchoAlwaysTakesTheLocalLayout) {
+    sitDown(roomtest::kPracticeIndex, 1000, "bubble_me");
+    auto v = table();
+    const engine::Vec2 point{900, 400};
+    struct Case {
+        int layoutSeat;
+        std::string text;
+        engine::Vec2 anchor;
+        engine::Vec2 at;   // for the width below
+        float labelY;
+    };
+    const float shortWidth = 50;            // no text: the least width
+    const float wideWidth = 20 * 13 + 30;   // 20 single-byte characters
+    const std::string wide(20, 'w');
+    const Case cases[] = {
+        {3, "", {0.5f, 0.5f}, {point.x - 20 + shortWidth / 2, point.y + 110}, 36},
+        {1, wide, {1, 0}, {point.x - 35, point.y + 15}, 30},
+        {2, "", {1, 0}, {point.x - 35, point.y + 15}, 30},
+        {4, wide, {0, 0}, {point.x + 35, point.y + 15}, 30},
+        {5, "", {0, 0}, {point.x + 35, point.y + 15}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layoutSeat);
+        auto bubble = GameViewLayer::_showChatWords(v, c.layoutSeat, c.text, point);
+        ASSERT_TRUE(bubble);
+        const float width = c.text == wide ? wideWidth : shortWidth;
+        EXPECT_EQ(bubble->getContentSize(), (engine::Size{width, GameViewLayer::kBubbleHeight}));
+        EXPECT_EQ(bubble->getAnchorPoint(), c.anchor);
+        EXPECT_EQ(bubble->getPosition(), c.at);
+        EXPECT_EQ(bubble->getOpacity(), GameViewLayer::kBubbleOpacity);
+        EXPECT_EQ(bubble->getChildByName("chat_text")->getPosition(), (engine::Vec2{width / 2, c.labelY}));
+        bubble->removeFromParent();
+    }
+
+    // A phrase without an entry shows the first; a phrase from seat 5 still hangs as the local player's.
+    const engine::Vec2 seat5 = GameViewLayer::seatPoints()[4];
+    v->onShowChat(5, 150, me());
+    auto bubble = child(GameViewLayer::kBubbleName);
+    ASSERT_TRUE(bubble);
+    auto words = bubble->getChildByName<engine::Label>("chat_text");
+    EXPECT_EQ(words->getString(), client::yl().CHAT_LAB_LIST.front());
+    EXPECT_EQ(bubble->getAnchorPoint(), (engine::Vec2{0.5f, 0.5f}));
+    EXPECT_FLOAT_EQ(bubble->getPositionX() - bubble->getContentSize().width / 2, seat5.x - 20);
+    EXPECT_FLOAT_EQ(bubble->getPositionY(), seat5.y + 110);
 }
 
 class TableMenuTest : public TableChatTest {

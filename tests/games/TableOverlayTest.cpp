@@ -145,6 +145,8 @@ TEST_F(CompareViewTest, NamesAreCutAndAMissingUserIsAPlayer) {
     };
     for (const auto& c : cases) {
         view->CompareCard(c.first, nullptr, 0, 0, true, nullptr);
+        // The head follows the user; a missing one is an empty user's, not the last comparison's.
+        EXPECT_EQ(view->heads[0]->m_useritem->dwUserID.value_or(0), c.first ? c.first->dwUserID : 0);
         const std::string name = view->names[0]->getString();
         EXPECT_EQ(view->names[1]->getString(), "gamePlayer");
         if (c.shown.empty()) {
@@ -254,6 +256,12 @@ TEST_F(GameEndViewTest, CardsWithoutAFaceShowBacksOrBreaksAndOnlyTypesOneToSixHa
         EXPECT_EQ(images(col.cards), c.faces);
         EXPECT_EQ(col.cardType->isVisible() ? col.cardType->getImageName() : "", c.label);
     }
+    // A column's head follows its user; without one it is an empty user's, not the last result's.
+    board->SetUserInfo(2, user("asha", 41));
+    EXPECT_EQ(board->columns[1].head->m_useritem->dwUserID.value_or(0), 41u);
+    board->SetUserInfo(2, nullptr);
+    EXPECT_EQ(board->columns[1].head->m_useritem->dwUserID.value_or(0), 0u);
+    EXPECT_EQ(board->columns[1].name->getString(), "gamePlayer");
     // A column outside 1 to 5 is left alone.
     board->SetUserScore(6, 10);
     board->SetUserInfo(0, user("x"));

@@ -282,6 +282,35 @@ TEST_F(LogonServerTest, AMachineKeepsItsGuestAccountAcrossLogonsAndRestarts) {
     EXPECT_EQ(later.success.userId, userId);
 }
 
+TEST_F(LogonServerTest, AReturningGuestsRecordCarriesItsBindings) {
+    int64_t userId = 0;
+    {
+        auto l = link();
+        const auto first = guest(*l, "machine-bound");
+        ASSERT_TRUE(first.accepted);
+        userId = first.success.userId;
+        EXPECT_EQ(first.success.walletAccount, "");
+        EXPECT_EQ(first.success.bankAccount, "");
+        EXPECT_EQ(first.success.facebook, "");
+    }
+    for (const auto& [kind, value] : std::vector<std::pair<std::string, std::string>>{
+             {"alipay", "pay@example.org"}, {"bank", "6222020000001234"}, {"facebook", "fb-77"}}) {
+        platform.store()
+            .prepare("INSERT INTO bindings(user_id, kind, value, bound_at) VALUES (?1, ?2, ?3, 0)")
+            .bind(1, userId)
+            .bind(2, kind)
+            .bind(3, value)
+            .run();
+    }
+    auto l = link();
+    const auto again = guest(*l, "machine-bound");
+    ASSERT_TRUE(again.accepted);
+    EXPECT_EQ(again.success.userId, userId);
+    EXPECT_EQ(again.success.walletAccount, "pay@example.org");
+    EXPECT_EQ(again.success.bankAccount, "6222020000001234");
+    EXPECT_EQ(again.success.facebook, "fb-77");
+}
+
 TEST_F(LogonServerTest, AGuestLogonWithoutMachineIdIsRefused) {
     auto l = link();
     const auto out = guest(*l, "  ");

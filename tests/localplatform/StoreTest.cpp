@@ -167,6 +167,47 @@ TEST_F(StoreTest, OneStatementTextMayBeInUseSeveralTimesAtOnce) {
     EXPECT_EQ(unbound.integer(0), 0);
 }
 
+// Commits only append to the write-ahead log; the store's own thread copies the log into the store file
+// once it has grown, while the store stays open.
+TEST_F(StoreTest, CommittedPagesReachTheStoreFileWhileItIsOpen) {
+    const auto file = dir / "s.sqlite";
+    Store store(file);
+    const auto before = std::filesystem::file_size(file);
+    const std::string value(3000, 'v');
+    for (int i = 0; i < 1500; ++i) {
+        store.prepare("INSERT INTO meta(key, value) VALUES (?1, ?2)").bind(1, "k" + std::to_string(i)).bind(2, value).run();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::filesystem::file_size(file) < before + 1000 * value.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(std::filesystem::file_size(file), before + 1000 * value.size());
+    auto count = store.prepare("SELECT COUNT(*) FROM meta WHERE key LIKE 'k%'");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.integer(0), 1500);
+}
+
+// Writes without a pause leave the store's thread no moment to let the log start again; the log still
+// stays within its bound.
+TEST_F(StoreTest, TheLogStaysBoundedUnderWritesWithoutAPause) {
+    const auto file = dir / "s.sqlite";
+    Store store(file);
+    const std::string value(3000, 'w');
+    const auto frames = [&] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file.string() + "-wal", ec);
+        return ec ? 0 : (size - 32) / (4096 + 24);
+    };
+    uintmax_t most = 0;
+    for (int i = 0; i < 20000; ++i) {
+        store.prepare("INSERT INTO meta(key, value) VALUES (?1, ?2)").bind(1, "w" + std::to_string(i)).bind(2, value).run();
+        most = std::max(most, frames());
+    }
+    EXPECT_GT(most, static_cast<uintmax_t>(Store::kCheckpointPages));
+    EXPECT_LT(most, static_cast<uintmax_t>(Store::kMostLogPages) * 5 / 4); // 20,000 commits write twice as much
+}
+
 TEST_F(StoreTest, PackageVersionsAreKept) {
     {
         Store store(dir / "s.sqlite");

@@ -238,6 +238,62 @@ TEST_F(ClientSocketTest, ManyFramesAtOnceArriveWholeAndInOrderBothWays) {
     EXPECT_EQ(events.size(), 1 + kFrames + 1);
 }
 
+// One frame a turn goes to the socket from the main thread; once a peer stops reading, the network
+// thread takes over what the socket refuses, and the main thread sends itself again once that is out.
+TEST_F(ClientSocketTest, FramesSentTurnByTurnPastWhatThePeerTakesArriveWholeAndInOrder) {
+    FrameServer server;
+    auto socket = makeSocket();
+    auto conn = connectTo(server, *socket);
+    ASSERT_TRUE(conn);
+    auto& completions = engine::Completions::instance();
+    auto bodyOf = [](size_t i) {
+        return std::vector<uint8_t>(i % 3 == 0 ? nf::kMaxBodySize : 100 + i % 500, static_cast<uint8_t>(i));
+    };
+    auto sendTurns = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            ASSERT_TRUE(socket->sendData(CCmd_Data::fromBody(60, static_cast<uint16_t>(i), bodyOf(i)))) << i;
+            completions.run();
+        }
+    };
+    auto readBack = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            auto got = conn->readFrame();
+            ASSERT_TRUE(got) << i;
+            ASSERT_EQ(got->sub, i);
+            ASSERT_EQ(got->body, bodyOf(i)) << i;
+        }
+    };
+    // About 10 MB while the peer reads nothing: far more than the socket buffers hold.
+    constexpr size_t kUnread = 1800;
+    sendTurns(0, kUnread);
+    readBack(0, kUnread);
+    sendTurns(kUnread, kUnread + 20);
+    readBack(kUnread, kUnread + 20);
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_EQ(events.size(), 1u);
+}
+
+// A send to a peer that has gone fails quietly on the main thread; the link ends with one error event.
+TEST_F(ClientSocketTest, SendingToAPeerThatHasGoneEndsTheLinkWithOneErrorEvent) {
+    FrameServer server;
+    auto socket = makeSocket();
+    auto conn = connectTo(server, *socket);
+    ASSERT_TRUE(conn);
+    conn.reset();
+    auto& completions = engine::Completions::instance();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (socket->isConnected() && std::chrono::steady_clock::now() < deadline) {
+        socket->sendData(CCmd_Data::fromBody(61, 1, std::vector<uint8_t>(512, 1)));
+        completions.waitForWork(1ms);
+        completions.run();
+    }
+    ASSERT_FALSE(socket->isConnected());
+    completions.run();
+    ASSERT_EQ(events.size(), 2u);
+    const int reason = errorReason(events[1]);
+    EXPECT_TRUE(reason == nf::kReasonClosed || reason == nf::kReasonSendFail) << reason;
+}
+
 TEST_F(ClientSocketTest, ASocketDestroyedByItsCallbackGetsNothingMoreOfTheFramesThatCameWithIt) {
     FrameServer server;
     std::shared_ptr<CClientSocket> socket;

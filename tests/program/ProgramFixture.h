@@ -37,6 +37,21 @@ struct ProgramRun {
     std::string log;    // what it wrote to stdout and stderr
 };
 
+// The start of a script: a guest logs on, taps the Teen Patti tile until the game is installed (the
+// first taps download it, a later one opens its rooms) and enters a room, where the server seats him.
+inline constexpr const char* kGuestToTeenPattiRoom = R"(# guest logon
+wait btn_visitor 60
+tap btn_visitor
+# the newcomer's note, whenever it shows
+whenever closebt
+# the Teen Patti tile: the first taps download the game, a later one opens its rooms
+wait btn_1 30
+whenever btn_1
+wait btn_enter 180
+whenever btn_1 off
+tap btn_enter
+)";
+
 class ProgramTest : public ::testing::Test {
 protected:
     // Starts the platform; tests that need other settings (table timings, the clock) change `config`

@@ -166,17 +166,7 @@ protected:
 };
 
 TEST_F(TableSocialRoadTest, MenuPopupsChatAThrowAndAShowOnTheOverlays) {
-    const auto run = runScript(R"(# guest logon
-wait btn_visitor 60
-tap btn_visitor
-whenever closebt
-# the Teen Patti tile: the first taps download the game, a later one opens its rooms
-wait btn_1 30
-whenever btn_1
-wait btn_enter 180
-whenever btn_1 off
-tap btn_enter
-# at the table: the other player's arrival shows the chat button
+    const auto run = runScript(std::string(programtest::kGuestToTeenPattiRoom) + R"(# at the table: the other player's arrival shows the chat button
 wait chatBtn 120
 tableoverlays
 dump @OUT@/table.json
@@ -255,6 +245,14 @@ quit 0
         return findShown(tree, name) != nullptr;
     };
     EXPECT_TRUE(shown("table.json", "chatBtn"));
+    // The hall's marquee bar, copied onto the table's top panel, waits hidden for a message.
+    const auto table = readJson("table.json");
+    const auto* top = findShown(table, "top_Panel");
+    ASSERT_NE(top, nullptr);
+    const auto* bar = findNode(*top, [](const nlohmann::json& n) { return n.value("image", "") == "public/gamelababg.png"; });
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->value("visible", true));
+    EXPECT_DOUBLE_EQ(bar->value("x", 0.0), 667);
     EXPECT_TRUE(shown("rules.json", "quindalo_rule"));
     EXPECT_TRUE(shown("rules.json", "text_rules"));
     const auto settings = readJson("settings.json");
@@ -281,6 +279,7 @@ quit 0
         backs += child.value("visible", false) && (image == "card_back.png" || image == "card_break.png") ? 1 : 0;
     }
     EXPECT_EQ(backs, 6);
+    EXPECT_EQ(findShown(compare, "GameEndView"), nullptr) << "the board waits for the end of the comparison";
     const auto result = readJson("result.json");
     const auto* board = findShown(result, "GameEndView");
     ASSERT_NE(board, nullptr);

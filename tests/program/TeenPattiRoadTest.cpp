@@ -76,18 +76,7 @@ protected:
 };
 
 TEST_F(TeenPattiRoadTest, AGuestPlaysThreeHandsAndLeavesToTheGameList) {
-    const auto run = runScript(R"(# guest logon
-wait btn_visitor 60
-tap btn_visitor
-# the newcomer's note, whenever it shows
-whenever closebt
-# the Teen Patti tile: the first taps download the game, a later one opens its rooms
-wait btn_1 30
-whenever btn_1
-wait btn_enter 180
-whenever btn_1 off
-tap btn_enter
-# at the table, on my first turn
+    const auto run = runScript(std::string(programtest::kGuestToTeenPattiRoom) + R"(# at the table, on my first turn
 wait btn_bet 120
 dump @OUT@/table.json
 # bet whenever it is my turn, for three hands

@@ -10,6 +10,7 @@
 #include "engine/ScriptRunner.h"
 
 #include <exception>
+#include <memory>
 
 namespace game201 {
 
@@ -46,21 +47,28 @@ Outcome showOverlays(GameViewLayer& view) {
     board->setVisible(false);
     view.addChild(board, kOverlayZ);
 
+    // A hand that ends in a show brings its result at once; the board waits for the end of the
+    // comparison, as the table's own result waits for its show.
     std::weak_ptr<CompareView> weakCompare = compare;
-    scene->compareWatcher = [weakCompare](const GameViewLayer::CompareRecord& record) {
+    std::weak_ptr<GameEndView> weakBoard = board;
+    auto boardWaits = std::make_shared<bool>(false);
+    scene->compareWatcher = [weakCompare, weakBoard, boardWaits](const GameViewLayer::CompareRecord& record) {
         auto overlay = weakCompare.lock();
         if (!overlay) {
             return;
         }
         overlay->CompareCard(record.faceidList[0], record.faceidList[1], 0, 0, record.winside == record.chairid[0],
-                             [weakCompare] {
+                             [weakCompare, weakBoard, boardWaits] {
                                  if (auto done = weakCompare.lock()) {
                                      done->setVisible(false);
                                  }
+                                 if (auto waiting = weakBoard.lock(); waiting && *boardWaits) {
+                                     waiting->setVisible(true);
+                                 }
+                                 *boardWaits = false;
                              });
     };
-    std::weak_ptr<GameEndView> weakBoard = board;
-    scene->resultWatcher = [weakBoard](const std::vector<GameLayer::SeatResult>& seats) {
+    scene->resultWatcher = [weakCompare, weakBoard, boardWaits](const std::vector<GameLayer::SeatResult>& seats) {
         auto overlay = weakBoard.lock();
         if (!overlay) {
             return;
@@ -72,7 +80,9 @@ Outcome showOverlays(GameViewLayer& view) {
             overlay->SetWinFlag(seat.seat, seat.change > 0);
             overlay->SetUserScore(seat.seat, seat.change);
         }
-        overlay->setVisible(true);
+        const auto comparing = weakCompare.lock();
+        *boardWaits = comparing && comparing->isVisible();
+        overlay->setVisible(!*boardWaits);
     };
     return Outcome::done();
 }

@@ -86,9 +86,8 @@ void CompareView::CompareCard(const client::UserItemPtr& first, const client::Us
     // 2.
     const std::array<client::UserItemPtr, 2> users{first, second};
     for (size_t side = 0; side < 2; ++side) {
-        if (users[side]) {
-            heads[side]->updateHead(client::HeadRecord::of(*users[side]));
-        }
+        // A missing user shows an empty user's head, not the one of the last comparison.
+        heads[side]->updateHead(users[side] ? client::HeadRecord::of(*users[side]) : client::HeadRecord{});
         names[side]->setString(cutName(users[side]));
     }
     // 3.

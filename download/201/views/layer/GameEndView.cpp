@@ -138,9 +138,8 @@ void GameEndView::SetUserInfo(int index, const client::UserItemPtr& user) {
     if (!col) {
         return;
     }
-    if (user) {
-        col->head->updateHead(client::HeadRecord::of(*user));
-    }
+    // A missing user shows an empty user's head, not the one of the last result.
+    col->head->updateHead(user ? client::HeadRecord::of(*user) : client::HeadRecord{});
     col->head->setVisible(true);
     col->name->setString(overlayName(user, kCutWidth, config_));
     col->name->setVisible(true);
