@@ -6,12 +6,6 @@
 
 namespace engine {
 
-namespace {
-bool isContinuationByte(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-} // namespace
-
 std::shared_ptr<EditBox> EditBox::create(Size size, const std::string& background, ImageSource source) {
     auto box = std::make_shared<EditBox>();
     box->setContentSize(size);
@@ -36,24 +30,11 @@ std::string EditBox::getDisplayedText() const {
     }
     std::string masked;
     for (const char c : text_) {
-        if (!isContinuationByte(static_cast<unsigned char>(c))) {
+        if (!utf8text::isContinuationByte(static_cast<unsigned char>(c))) {
             masked += "\u25CF";
         }
     }
     return masked;
-}
-
-std::string EditBox::cutToCharacters(const std::string& text, int count) {
-    if (count <= 0) {
-        return text;
-    }
-    int seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!isContinuationByte(static_cast<unsigned char>(text[i])) && seen++ == count) {
-            return text.substr(0, i);
-        }
-    }
-    return text;
 }
 
 void EditBox::typeText(const std::string& text, bool pressReturn) {
@@ -63,7 +44,7 @@ void EditBox::typeText(const std::string& text, bool pressReturn) {
     }
     const Ptr keep = weak_from_this().lock();
     emit(EventType::Began);
-    text_ = cutToCharacters(text, maxLength_);
+    text_ = utf8text::cutToCharacters(text, maxLength_);
     emit(EventType::Changed);
     emit(EventType::Ended);
     if (pressReturn) {
@@ -72,45 +53,16 @@ void EditBox::typeText(const std::string& text, bool pressReturn) {
 }
 
 bool EditBox::isEditing() const {
-    return outsideWatcher_ != nullptr;
+    return focus_.held();
 }
 
 void EditBox::beginEditing() {
     if (isEditing() || !isEnabled() || !isRunning()) {
         return;
     }
-    EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();
-    if (auto* other = dynamic_cast<EditBox*>(dispatcher.getTextFocus()); other && other != this) {
-        other->endEditing();
-    }
     const Ptr keep = weak_from_this().lock();
-    auto watcher = EventListenerTouchOneByOne::create();
-    watcher->onTouchBegan = [weak = std::weak_ptr<Node>(keep)](const Touch& touch) {
-        if (auto node = weak.lock()) {
-            auto* box = static_cast<EditBox*>(node.get());
-            if (box->isEditing() && !box->hitTestWidget(touch.getLocation())) {
-                box->endEditing();
-            }
-        }
-        return false; // it only watches
-    };
-    // Ahead of every node, so it sees touches that widgets swallow.
-    dispatcher.addEventListenerWithFixedPriority(watcher, -1000000);
-    outsideWatcher_ = watcher;
-    dispatcher.setTextFocus(this);
+    focus_.take(*this);
     emit(EventType::Began);
-}
-
-void EditBox::dropFocus() {
-    if (!outsideWatcher_) {
-        return;
-    }
-    EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();
-    dispatcher.removeEventListener(outsideWatcher_);
-    outsideWatcher_ = nullptr;
-    if (dispatcher.getTextFocus() == this) {
-        dispatcher.setTextFocus(nullptr);
-    }
 }
 
 void EditBox::endEditing() {
@@ -118,7 +70,7 @@ void EditBox::endEditing() {
         return;
     }
     const Ptr keep = weak_from_this().lock();
-    dropFocus();
+    focus_.drop(*this);
     emit(EventType::Ended);
 }
 
@@ -126,7 +78,7 @@ void EditBox::insertText(const std::string& utf8) {
     if (!isEditing() || utf8.empty()) {
         return;
     }
-    const std::string next = cutToCharacters(text_ + utf8, maxLength_);
+    const std::string next = utf8text::cutToCharacters(text_ + utf8, maxLength_);
     if (next == text_) {
         return;
     }
@@ -144,15 +96,9 @@ void EditBox::editKey(EditKey key) {
         emit(EventType::Return);
         return;
     }
-    if (text_.empty()) {
-        return;
+    if (utf8text::eraseLastCharacter(text_)) {
+        emit(EventType::Changed);
     }
-    size_t end = text_.size() - 1;
-    while (end > 0 && isContinuationByte(static_cast<unsigned char>(text_[end]))) {
-        --end;
-    }
-    text_.erase(end);
-    emit(EventType::Changed);
 }
 
 void EditBox::setEnabled(bool enabled) {
@@ -168,7 +114,7 @@ void EditBox::onReleasedInside() {
 }
 
 void EditBox::onExit() {
-    dropFocus();
+    focus_.drop(*this);
     Widget::onExit();
 }
 

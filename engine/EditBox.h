@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TextEditing.h"
 #include "engine/Widget.h"
 
 #include <functional>
@@ -77,15 +78,12 @@ public:
 
     // Keyboard editing (see above).
     void beginEditing();
-    void endEditing();
+    void endEditing() override;
     bool isEditing() const;
     void insertText(const std::string& utf8) override;
     void editKey(EditKey key) override;
 
     void setEnabled(bool enabled) override;
-
-    // The first `count` characters of a UTF-8 text (bytes of a broken sequence count as characters).
-    static std::string cutToCharacters(const std::string& text, int count);
 
 protected:
     bool keepsOwnSize() const override { return true; }
@@ -95,8 +93,6 @@ protected:
 
 private:
     void emit(EventType type);
-    // Ends editing without reporting it.
-    void dropFocus();
 
     WidgetImage background_;
     std::string text_;
@@ -111,8 +107,8 @@ private:
     InputMode inputMode_ = InputMode::SingleLine;
     InputFlag inputFlag_ = InputFlag::Plain;
     Callback callback_;
-    // While editing: the listener that ends editing when a touch begins outside the box.
-    std::shared_ptr<EventListenerTouchOneByOne> outsideWatcher_;
+    // Held while the box is being edited.
+    TextEditFocus focus_;
 };
 
 } // namespace engine

@@ -38,13 +38,15 @@ enum class KeyCode { None, Back, Menu };
 // never to keyboard listeners.
 enum class EditKey { Backspace, Enter };
 
-// What takes typed text: the edit box being edited. The event dispatcher delivers text input to the
-// one that has the focus.
+// What takes typed text: the edit box or text field being edited. The event dispatcher delivers text
+// input to the one that has the focus.
 class TextInputTarget {
 public:
     virtual ~TextInputTarget() = default;
     virtual void insertText(const std::string& utf8) = 0;
     virtual void editKey(EditKey key) = 0;
+    // Another box takes the focus, or a touch began outside this one.
+    virtual void endEditing() = 0;
 };
 
 // A custom event: its name, JSON data and an optional value of any type.

@@ -15,6 +15,50 @@ std::shared_ptr<TextField> TextField::create(const std::string& placeholder, con
     return f;
 }
 
+void TextField::beginEditing() {
+    if (!isEditing() && isEnabled() && isRunning()) {
+        focus_.take(*this);
+    }
+}
+
+void TextField::endEditing() {
+    focus_.drop(*this);
+}
+
+void TextField::insertText(const std::string& utf8) {
+    if (isEditing()) {
+        text_ = utf8text::cutToCharacters(text_ + utf8, maxLengthEnabled_ ? maxLength_ : 0);
+    }
+}
+
+void TextField::editKey(EditKey key) {
+    if (!isEditing()) {
+        return;
+    }
+    if (key == EditKey::Enter) {
+        endEditing();
+    } else {
+        utf8text::eraseLastCharacter(text_);
+    }
+}
+
+void TextField::setEnabled(bool enabled) {
+    Widget::setEnabled(enabled);
+    if (!enabled) {
+        endEditing();
+    }
+}
+
+void TextField::onReleasedInside() {
+    Widget::onReleasedInside();
+    beginEditing();
+}
+
+void TextField::onExit() {
+    endEditing();
+    Widget::onExit();
+}
+
 Node::Ptr TextField::cloneSelf() const {
     auto f = std::make_shared<TextField>();
     f->copyWidgetState(*this);

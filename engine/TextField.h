@@ -1,14 +1,18 @@
 #pragma once
 
 #include "engine/Label.h"
+#include "engine/TextEditing.h"
 #include "engine/Widget.h"
 
 namespace engine {
 
 // A text field as a layout file places it: the client reads its geometry, font, placeholder, string,
-// max length and password flag, and puts an edit box in its place. It takes no input itself (touch is
-// off).
-class TextField : public Widget {
+// max length and password flag, and puts an edit box in its place. Touch is off, as the layout loads
+// it; with touch on it edits from the keyboard as an edit box does: a tap (a release inside) gives it
+// the text focus, typed text goes to its end (the max length holds when it is on), backspace takes off
+// the last character, enter or a touch that begins outside ends editing. Disabling it or its leaving
+// the scene ends editing too.
+class TextField : public Widget, public TextInputTarget {
 public:
     static std::shared_ptr<TextField> create();
     static std::shared_ptr<TextField> create(const std::string& placeholder, const std::string& fontName,
@@ -41,7 +45,18 @@ public:
     void setPasswordStyleText(const std::string& text) { passwordStyle_ = text; }
     const std::string& getPasswordStyleText() const { return passwordStyle_; }
 
+    // Keyboard editing (see above).
+    void beginEditing();
+    void endEditing() override;
+    bool isEditing() const { return focus_.held(); }
+    void insertText(const std::string& utf8) override;
+    void editKey(EditKey key) override;
+
+    void setEnabled(bool enabled) override;
+
 protected:
+    void onReleasedInside() override;
+    void onExit() override;
     Ptr cloneSelf() const override;
 
 private:
@@ -57,6 +72,8 @@ private:
     int maxLength_ = 0;
     bool password_ = false;
     std::string passwordStyle_ = "*";
+    // Held while the field is being edited.
+    TextEditFocus focus_;
 };
 
 } // namespace engine

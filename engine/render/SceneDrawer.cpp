@@ -623,6 +623,13 @@ const WidgetImage& shownOr(const WidgetImage& shown, const WidgetImage& fallback
     return shown.found() ? shown : fallback;
 }
 
+// The caret of a box being edited: the bar `at`, kept inside the box.
+void emitCaret(DrawList& out, const AffineTransform& m, Rect at, Size box, Color4B caret, uint8_t opacity,
+               Color3B color) {
+    at.origin.x = std::max(std::min(at.origin.x, box.width - at.size.width), 0.0f);
+    emitFillRect(out, m, at, Color4B{multiply(caret.rgb(), color), multiply(caret.a, opacity)});
+}
+
 void emitEditBox(DrawList& out, const EditBox& box, const AffineTransform& m, uint8_t opacity, Color3B color) {
     PictureLook look;
     look.tint = Color4B{color, opacity};
@@ -640,11 +647,9 @@ void emitEditBox(DrawList& out, const EditBox& box, const AffineTransform& m, ui
     if (box.isEditing()) {
         const float textWidth =
             placeholder ? 0 : TextMetrics::getInstance().measureWidth(shown, style.font, style.size);
-        const float x = std::min(kEditBoxPadding + textWidth + 1, std::max(size.width - 2, 0.0f));
         const float h = std::min(box.getFontSize(), size.height);
-        const Color4B caret = box.getFontColor();
-        emitFillRect(out, m, Rect{x, (size.height - h) / 2, 2, h},
-                     Color4B{multiply(caret.rgb(), color), multiply(caret.a, opacity)});
+        emitCaret(out, m, Rect{kEditBoxPadding + textWidth + 1, (size.height - h) / 2, 2, h}, size, box.getFontColor(),
+                  opacity, color);
     }
 }
 
@@ -665,8 +670,26 @@ void emitTextField(DrawList& out, const TextField& field, const AffineTransform&
     style.color = placeholder ? field.getPlaceHolderColor() : field.getTextColor();
     style.hAlign = field.getTextHorizontalAlignment();
     style.vAlign = field.getTextVerticalAlignment();
-    emitBoxText(out, placeholder ? field.getPlaceHolder() : shown, style, Rect{{0, 0}, field.getContentSize()}, m,
-                opacity, color);
+    const Size size = field.getContentSize();
+    emitBoxText(out, placeholder ? field.getPlaceHolder() : shown, style, Rect{{0, 0}, size}, m, opacity, color);
+    if (field.isEditing()) {
+        const float textWidth =
+            placeholder ? 0 : TextMetrics::getInstance().measureWidth(shown, style.font, style.size);
+        float x = textWidth + 1; // after the text's end, by its alignment
+        if (style.hAlign == TextHAlignment::Center) {
+            x += (size.width - textWidth) / 2;
+        } else if (style.hAlign == TextHAlignment::Right) {
+            x += size.width - textWidth;
+        }
+        const float h = std::min(style.size, size.height);
+        float y = (size.height - h) / 2;
+        if (style.vAlign == TextVAlignment::Top) {
+            y = size.height - h;
+        } else if (style.vAlign == TextVAlignment::Bottom) {
+            y = 0;
+        }
+        emitCaret(out, m, Rect{x, y, 2, h}, size, field.getTextColor(), opacity, color);
+    }
 }
 
 void emitSlider(DrawList& out, const Slider& slider, const AffineTransform& m, const PictureLook& look) {

@@ -1,8 +1,10 @@
-// Editing an edit box from the keyboard: a tap gives it the focus, typed text and the editing keys
-// go to it through the director's input queue, enter or a touch elsewhere ends it.
+// Editing an edit box (or a text field with touch on) from the keyboard: a tap gives it the focus,
+// typed text and the editing keys go to it through the director's input queue, enter or a touch
+// elsewhere ends it.
 
 #include "WidgetTestSupport.h"
 #include "engine/EditBox.h"
+#include "engine/TextField.h"
 
 namespace {
 
@@ -95,6 +97,58 @@ TEST_F(EditBoxKeyboardTest, ATouchElsewhereOrLeavingTheSceneEndsEditing) {
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"began:", "ended:"}));
     type("z");
     EXPECT_EQ(box->getText(), "");
+}
+
+// A text field as a layout loads it takes no typing; with touch on it edits as a box does, and one
+// of the two edits at a time.
+TEST_F(EditBoxKeyboardTest, ATextFieldWithTouchOnEditsFromTheKeyboard) {
+    auto field = TextField::create("name", "Arial", 20);
+    field->setContentSize({200, 40});
+    field->setPosition(150, 300); // spans 50..250 x 280..320
+    field->setMaxLength(4);
+    field->setMaxLengthEnabled(true);
+    scene->addChild(field);
+    auto& dispatcher = director().getEventDispatcher();
+
+    tap(100, 300);
+    EXPECT_FALSE(field->isEditing()) << "touch is off as loaded";
+    field->setTouchEnabled(true);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string text;
+        bool editing;
+    };
+    const std::vector<Step> steps = {
+        {"typed before the tap", [&] { type("x"); }, "", false},
+        {"the tap", [&] { tap(100, 300); }, "", true},
+        {"typed", [&] { type("a\xC3\xA9"); }, "a\xC3\xA9", true},
+        {"cut at the max length", [&] { type("bcd"); }, "a\xC3\xA9" "bc", true},
+        {"backspace", [&] { key(EditKey::Backspace); key(EditKey::Backspace); key(EditKey::Backspace); },
+         "a", true},
+        {"enter", [&] { key(EditKey::Enter); }, "a", false},
+        {"typed after enter", [&] { type("q"); }, "a", false},
+        {"a touch elsewhere", [&] { tap(100, 300); tap(600, 600); type("q"); }, "a", false},
+        {"the box takes the focus", [&] { tap(100, 300); tap(100, 100); type("q"); }, "a", false},
+        {"and gives it back", [&] { tap(100, 300); type("z"); }, "az", true},
+        {"disabled", [&] { field->setEnabled(false); type("y"); }, "az", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(field->getString(), s.text);
+        EXPECT_EQ(field->isEditing(), s.editing);
+        EXPECT_EQ(dispatcher.getTextFocus() == field.get(), s.editing);
+    }
+    EXPECT_EQ(box->getText(), "q") << "the box took what was typed while it had the focus";
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"began:", "changed:q", "ended:q"}));
+
+    field->setEnabled(true);
+    tap(100, 300);
+    field->removeFromParent();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(dispatcher.getTextFocus(), nullptr);
 }
 
 } // namespace

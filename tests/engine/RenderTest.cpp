@@ -8,6 +8,7 @@
 #include "engine/Layout.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
+#include "engine/TextField.h"
 #include "engine/TextMetrics.h"
 #include "engine/TextureCache.h"
 #include "engine/render/Pictures.h"
@@ -203,6 +204,50 @@ TEST_F(RendererTest, TextSitsWhereTheLayoutPutsIt) {
         EXPECT_NEAR(ink.x0, start, 4);
         EXPECT_NEAR(ink.x1, start + measured, 4);
         EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 30, 4); // capitals centred in the box
+    }
+}
+
+// A text field being edited shows a caret after its text's end, by the text's alignment, inside the box.
+TEST_F(RendererTest, AnEditedTextFieldShowsItsCaretAfterTheText) {
+    const float measured = TextMetrics::getInstance().measureWidth("HI", "Arial", 30);
+    struct Case {
+        TextHAlignment align;
+        float caretX;
+    };
+    const std::vector<Case> cases = {{TextHAlignment::Left, measured + 1},
+                                     {TextHAlignment::Center, (300 + measured) / 2 + 1},
+                                     {TextHAlignment::Right, 298}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.align));
+        director().reset();
+        auto scene = sceneOf(300, 60);
+        auto field = TextField::create("", "Arial", 30);
+        field->setString("HI");
+        field->setTextColor({255, 255, 255, 255});
+        field->setTextHorizontalAlignment(c.align);
+        field->setContentSize({300, 60});
+        field->setAnchorPoint({0, 0});
+        scene->addChild(field);
+        const std::vector<uint8_t> plain = drawnPixels();
+        field->beginEditing();
+        ASSERT_TRUE(field->isEditing());
+        const std::vector<uint8_t> edited = drawnPixels();
+        int x0 = 300, x1 = -1, y0 = 60, y1 = -1;
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const size_t i = (static_cast<size_t>(y) * 300 + x) * 4;
+                if (plain[i] != edited[i]) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y + 1);
+                }
+            }
+        }
+        EXPECT_NEAR(x0, c.caretX, 1);
+        EXPECT_NEAR(x1 - x0, 2, 1);
+        EXPECT_NEAR(y1 - y0, 30, 1);
+        EXPECT_NEAR((y0 + y1) / 2.0, 30, 1);
     }
 }
 

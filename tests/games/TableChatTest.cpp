@@ -135,6 +135,17 @@ TEST_F(TableChatTest, AlonePlayersGetNoChatButtonAndTheOtherPlayersArrivalShowsI
     EXPECT_TRUE(shown(v->chatBtn));
 }
 
+TEST_F(TableChatTest, TheStoredPageKeyChoosesThePanelsFirstPage) {
+    // Nothing of the client writes the key; a stored 1 opens the phrases, none the emojis.
+    engine::UserDefault::getInstance().setInt(GameViewLayer::kChatPageKey, 1);
+    sitDown(roomtest::kPracticeIndex, 1000, "page_me");
+    auto panel = std::dynamic_pointer_cast<client::GameChatLayer>(child(client::GameChatLayer::kName));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->layoutRoot()->getChildByName("chat_bg")->isVisible());
+    EXPECT_FALSE(panel->layoutRoot()->getChildByName("emoji_bg")->isVisible());
+    EXPECT_FALSE(panel->isShown()) << "the panel waits for the chat button";
+}
+
 TEST_F(TableChatTest, ChatAndThrowsGoFromOneSeatToTheOtherAndBackWithTheSharedCooldown) {
     sitDown(roomtest::kPracticeIndex, 1000, "chat_me");
     joinOther();
