@@ -208,4 +208,32 @@ TEST_F(JokerTableTest, AShowOutcomeWithoutItsTurnsSetsRoundZero) {
     }
 }
 
+
+// Back at a running hand the player has not seen: the re-deal shows the first card as the big joker
+// face up, the other two face down.
+TEST_F(JokerTableTest, AReturnToARunningBlindHandShowsTheJokerFaceUp) {
+    localplatform::GameTiming patient;
+    patient.turnTime = 60s;
+    patient.botDelay = 60s;
+    patient.resultPause = 60s;
+    patient.startCountdown = 1500ms;
+    practice().setTablePlayers(2);
+    practice().setTiming(patient);
+    engine::UserDefault::getInstance().setBool(game211::GameViewLayer::kFirstPlayKey, true);
+    sitDown(roomtest::kPracticeIndex, 1000);
+    ASSERT_TRUE(play([&] { return shown(table()->btn_see); }, 30));
+
+    ASSERT_TRUE(practice().disconnect(player.userId));
+    ASSERT_TRUE(play([&] { return !frame->isSocketServer(); }));
+    layer->removeFromParent();
+    view = std::make_shared<roomtest::RecordingView>();
+    frame = makeFrame(view);
+    enter(roomtest::kPracticeIndex);
+    ASSERT_TRUE(heard("onEnterTable"));
+    makeTable();
+    ASSERT_TRUE(play([&] { return layer->gameStatus == tp201::GAME_STATUS_PLAY && !faces(kMySeat)[0].empty(); }));
+    EXPECT_EQ(faces(kMySeat), (std::vector<std::string>{kJokerFace, "", ""}));
+    EXPECT_EQ(practice().tableState(0).seats[myChair()].playStatus, tp201::PLAYER_PLAY) << "still blind";
+}
+
 } // namespace
