@@ -28,71 +28,53 @@ protected:
 };
 
 TEST_F(AccountRoadTest, AGuestOpensTheAccountScreensChecksInReadsAMailAndRenames) {
+    // A popup of the hall's start (its replies may come late on a loaded machine) can cover a button
+    // as it is tapped. Each step taps until what it opens shows (again after 3 s), and each close taps
+    // until its popup has gone, so a tap that a late popup took is tried again.
+    auto opens = [](const std::string& button, const std::string& shows) {
+        return "whenever " + button + "\nwait " + shows + " 30\nwhenever " + button + " off\n";
+    };
+    auto closes = [](const std::string& button, const std::string& gone) {
+        return "whenever " + button + "\ngone " + gone + " 30\nwhenever " + button + " off\n";
+    };
     const auto run = runScript(R"(# into the hall; the popups pop in for 0.5 s before they are tapped
 wait btn_visitor 60
 tap btn_visitor
 wait btn_setting 30
 whenever Image_bg/closebt
 sleep 2
-# rules
-tap btn_rule
-wait text_rules 30
-sleep 0.6
+)" + opens("btn_rule", "text_rules") +
+                               R"(sleep 0.6
 dump @OUT@/rule.json
-tap quindalo_rule/node_item/btn_close
-sleep 0.5
-# settings
-tap btn_setting
-wait text_versions 30
-sleep 0.6
+)" + closes("quindalo_rule/node_item/btn_close", "text_rules") +
+                               opens("btn_setting", "text_versions") + R"(sleep 0.6
 dump @OUT@/setting.json
-tap quindalo_setting/node_item/btn_close
-sleep 0.5
-# check-in
-tap checkinGiftIcon/btn
-wait btn_item_1 10
-sleep 0.6
+)" + closes("quindalo_setting/node_item/btn_close", "text_versions") +
+                               opens("checkinGiftIcon/btn", "btn_item_1") + R"(sleep 0.6
 tap btn_checkin
-wait node_time/txt_next_time 10
+wait node_time/txt_next_time 30
 dump @OUT@/checkin.json
-tap quindalo_checkin/node_item/btn_close
-sleep 0.5
-# mailbox
-tap btn_notic
-wait mail_row 10
-sleep 0.5
-tap mail_row
-wait anima_panel/content_text 30
-sleep 0.6
+)" + closes("quindalo_checkin/node_item/btn_close", "btn_item_1") +
+                               opens("btn_notic", "mail_row") + R"(sleep 0.5
+)" + opens("mail_row", "anima_panel/content_text") + R"(sleep 0.6
 dump @OUT@/mail.json
-tap anima_panel/closebt
-tap myMail_Panel/btn_close
-sleep 0.5
-# profile, nickname, avatar
-tap bt_person
-wait text_nickname 30
-tap btn_modyname
-wait tf_newname 30
-sleep 0.6
+)" + closes("anima_panel/closebt", "anima_panel/content_text") +
+                               closes("myMail_Panel/btn_close", "mail_row") +
+                               opens("bt_person", "text_nickname") + opens("btn_modyname", "tf_newname") +
+                               R"(sleep 0.6
 type tf_newname AceKing
 tap bg/btn_sure
 sleep 4
 dump @OUT@/profile.json
-tap btn_head
-wait head3/btn 30
-tap head3/btn
+)" + opens("btn_head", "head3/btn") +
+                               R"(tap head3/btn
 tap panel/btn_sure
-sleep 4
-tap panel_layout/btn_close
-sleep 1.2
-# mobile binding
-tap bindingGiftNode/btn
-wait TextField_phone 30
-sleep 0.6
+sleep 2
+)" + closes("panel_layout/btn_close", "text_nickname") +
+                               opens("bindingGiftNode/btn", "TextField_phone") + R"(sleep 0.6
 dump @OUT@/binding.json
-tap quindalo_binding/node_item/btn_close
-sleep 0.5
-dump @OUT@/hall.json
+)" + closes("quindalo_binding/node_item/btn_close", "TextField_phone") +
+                               R"(dump @OUT@/hall.json
 quit 0
 )");
     ASSERT_EQ(run.exitCode, 0) << run.log;
