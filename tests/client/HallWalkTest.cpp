@@ -194,6 +194,9 @@ TEST_F(HallWalkTest, EveryPageAndPopupTheHallOpensHasAScreenInTheProductsModuleT
         ASSERT_TRUE(registered(opener.module));
         const auto before = popups();
         opener.open(*this);
+        // A screen that asks the platform first opens on its reply: wait for the replies, whatever the
+        // machine's speed, then let its opening run.
+        settle();
         director.advance(0.3);
         ASSERT_TRUE(hallRuns()) << "the hall was left";
         if (opener.page) {
