@@ -7,6 +7,7 @@
 // - TableDraw: drawing that frame with the software renderer (walking the tree and rasterising).
 
 #include "base/DesktopProgram.h"
+#include "bench/TablePlatform.h"
 #include "base/logger.h"
 #include "base/main.h"
 #include "base/morvandel/ProgramModules.h"
@@ -108,20 +109,7 @@ std::shared_ptr<game201::GameViewLayer> sitDown(const std::filesystem::path& fol
                                                 localplatform::Platform& platform) {
     localplatform::Config config;
     config.dataDir = folder / "platform";
-    config.packagesRoot = MORVANDEL_PACKAGES_DIR;
-    config.writeLaunchFile = true;
-    platform.start(config);
-    localplatform::GameTiming still;
-    still.turnTime = 600s;
-    still.botDelay = 600s;
-    still.resultPause = 600s;
-    still.startCountdown = 1s;
-    for (size_t i = 0; i < platform.gameServerCount(); ++i) {
-        if (auto* room = platform.game(i)) {
-            room->setTiming(still);
-            room->setTablePlayers(5);
-        }
-    }
+    benchsupport::startTablePlatform(platform, config, benchsupport::stillTiming(), 5);
     base::setUpDesktopProgram({platform.launchFilePath().string(), (folder / "client").string(), MORVANDEL_APP_DIR,
                                TargetPlatform::Linux});
     morvandel::registerProgramModules();

@@ -4,8 +4,7 @@
 // seated and every card is dealt.
 
 #include "bench/ChildProgram.h"
-#include "localplatform/Platform.h"
-#include "localplatform/game/GameServer.h"
+#include "bench/TablePlatform.h"
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -32,20 +31,7 @@ void BM_ResidentMemorySeated(benchmark::State& state) {
     localplatform::Platform platform;
     localplatform::Config config;
     config.dataDir = folder / "platform";
-    config.packagesRoot = MORVANDEL_PACKAGES_DIR;
-    config.writeLaunchFile = true;
-    platform.start(config);
-    localplatform::GameTiming still;
-    still.turnTime = 600s;
-    still.botDelay = 600s;
-    still.resultPause = 600s;
-    still.startCountdown = 1s;
-    for (size_t i = 0; i < platform.gameServerCount(); ++i) {
-        if (auto* room = platform.game(i)) {
-            room->setTiming(still);
-            room->setTablePlayers(5);
-        }
-    }
+    benchsupport::startTablePlatform(platform, config, benchsupport::stillTiming(), 5);
     const fs::path seated = folder / "seated.json";
     const fs::path script = folder / "script.txt";
     std::ofstream(script) << "wait btn_visitor 60\ntap btn_visitor\nwhenever closebt\nwait btn_1 30\n"

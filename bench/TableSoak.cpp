@@ -11,8 +11,7 @@
 // Exits 0 when every hand was played without a stall.
 
 #include "bench/ChildProgram.h"
-#include "localplatform/Platform.h"
-#include "localplatform/game/GameServer.h"
+#include "bench/TablePlatform.h"
 
 #include <nlohmann/json.hpp>
 #include <signal.h>
@@ -92,24 +91,14 @@ int main(int argc, char** argv) {
     localplatform::Platform platform;
     localplatform::Config config;
     config.dataDir = dir + "platform";
-    config.packagesRoot = MORVANDEL_PACKAGES_DIR;
     config.seedFile = dir + "seed.json";
-    config.writeLaunchFile = true;
-    platform.start(config);
     // Quick hands: short pauses between them, bots that move soon; a turn of the guest has time enough.
     localplatform::GameTiming timing;
     timing.turnTime = 30s;
     timing.botDelay = 300ms;
     timing.resultPause = 1s;
     timing.startCountdown = 1s;
-    std::vector<localplatform::GameServer*> rooms;
-    for (size_t i = 0; i < platform.gameServerCount(); ++i) {
-        if (auto* room = platform.game(i); room && room->room().wKindID == 201) {
-            room->setTiming(timing);
-            room->setTablePlayers(options.players);
-            rooms.push_back(room);
-        }
-    }
+    const auto rooms = benchsupport::startTablePlatform(platform, config, timing, options.players);
 
     const double runFor = options.minutes * 60 + 60;
     std::ofstream(dir + "script.txt") << ("wait btn_visitor 60\n"
