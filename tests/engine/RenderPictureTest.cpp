@@ -374,7 +374,7 @@ const std::vector<SceneCase>& sceneCases() {
              scene.addChild(early, 2);
              early->setLocalZOrder(6); // now above the yellow one
          }},
-        {"special_nodes", 320, 160,
+        {"texture_armature_fields", 320, 160,
          [](RenderPictureTest& t, Scene& scene) {
              scene.addChild(colour({70, 70, 80, 255}, 0, 0, 320, 160));
              // A render texture painted with two nodes, shown twice its size.
