@@ -354,47 +354,23 @@ void GameViewLayer::ShowMenuPanel(bool show) {
     if (!panel_menu || panel_menu->isVisible() == show || slidingPanel_) {
         return;
     }
-    const float width = panel_menu->getContentSize().width;
-    slidingPanel_ = true;
-    enable(btn_classic_back, false);
-    enable(back_btn, false);
-    enable(btn_classic, false);
-    if (auto mask = std::dynamic_pointer_cast<engine::Widget>(panel_mask)) {
-        mask->setTouchEnabled(false);
-    }
-    if (show) {
-        panel_menu->setPositionX(-width);
-        panel_menu->setVisible(true);
-    } else {
-        panel_menu->setPositionX(0);
-    }
-    std::weak_ptr<engine::Node> weak = weak_from_this();
-    panel_menu->runAction(engine::Sequence::create(engine::MoveBy::create(kPanelSlide, {show ? width : -width, 0}),
-                                                   engine::CallFunc::create([weak, show] {
-                                                       auto node = weak.lock();
-                                                       if (!node) {
-                                                           return;
-                                                       }
-                                                       auto& view = static_cast<GameViewLayer&>(*node);
-                                                       view.slidingPanel_ = false;
-                                                       setShown(view.panel_menu, show);
-                                                       setShown(view.panel_mask, show);
-                                                       enable(view.btn_classic_back, true);
-                                                       enable(view.back_btn, true);
-                                                       enable(view.btn_classic, true);
-                                                       if (auto mask = std::dynamic_pointer_cast<engine::Widget>(
-                                                               view.panel_mask)) {
-                                                           mask->setTouchEnabled(true);
-                                                       }
-                                                   })));
+    // In from the left edge.
+    slidePanel(panel_menu, show, -panel_menu->getContentSize().width, 0);
 }
 
 void GameViewLayer::ShowClassicPanel(bool show) {
     if (!panel_classic || panel_classic->isVisible() == show || slidingPanel_) {
         return;
     }
+    // In from the right edge.
     const float width = panel_classic->getContentSize().width * panel_classic->getScaleX();
     const float screen = engine::Director::getInstance().getVisibleSize().width;
+    slidePanel(panel_classic, show, screen + width, screen);
+}
+
+// Slides the panel between its hidden x and its shown x; the buttons that open and close the panels
+// and the mask take no touch until it is there.
+void GameViewLayer::slidePanel(const NodePtr& panel, bool show, float hiddenX, float shownX) {
     slidingPanel_ = true;
     enable(btn_classic_back, false);
     enable(back_btn, false);
@@ -403,21 +379,23 @@ void GameViewLayer::ShowClassicPanel(bool show) {
         mask->setTouchEnabled(false);
     }
     if (show) {
-        panel_classic->setPositionX(screen + width);
-        panel_classic->setVisible(true);
+        panel->setPositionX(hiddenX);
+        panel->setVisible(true);
     } else {
-        panel_classic->setPositionX(screen);
+        panel->setPositionX(shownX);
     }
+    const float by = show ? shownX - hiddenX : hiddenX - shownX;
     std::weak_ptr<engine::Node> weak = weak_from_this();
-    panel_classic->runAction(engine::Sequence::create(
-        engine::MoveBy::create(kPanelSlide, {show ? -width : width, 0}), engine::CallFunc::create([weak, show] {
+    std::weak_ptr<engine::Node> weakPanel = panel;
+    panel->runAction(engine::Sequence::create(
+        engine::MoveBy::create(kPanelSlide, {by, 0}), engine::CallFunc::create([weak, weakPanel, show] {
             auto node = weak.lock();
             if (!node) {
                 return;
             }
             auto& view = static_cast<GameViewLayer&>(*node);
             view.slidingPanel_ = false;
-            setShown(view.panel_classic, show);
+            setShown(weakPanel.lock(), show);
             setShown(view.panel_mask, show);
             enable(view.btn_classic_back, true);
             enable(view.back_btn, true);

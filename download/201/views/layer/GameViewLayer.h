@@ -360,6 +360,7 @@ private:
     void placeCard(uint16_t viewSeat, size_t index);
     engine::Vec2 seatPosition(uint16_t viewSeat) const;
     uint16_t chairOfSeat(uint16_t viewSeat) const;
+    void slidePanel(const NodePtr& panel, bool show, float hiddenX, float shownX);
 
     bool built_ = false;
     bool released_ = false;
